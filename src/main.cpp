@@ -1,0 +1,12 @@
+// Entry point: read the options, then convert.
+#include "morva.h"
+
+int main(int argc, char **argv)
+{
+    const char *input_path = "";
+    const char *output_path = "";
+    int32_t status = read_options(argc, argv, &input_path, &output_path);
+    if (status >= 0)
+        return status;
+    return morva(input_path, output_path);
+}

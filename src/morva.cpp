@@ -1,0 +1,390 @@
+// The conversion driver: opens the files, reads the input in chunks of 8192
+// bytes, has the block scanner convert each chunk, writes the output buffer
+// after every scanner call and, with -W, switches to one file per work.
+// Also the UTF-8 encoder through which every converted character passes.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "morva.h"
+
+namespace {
+
+// The files of one run of the driver.
+struct run_files {
+    int input_fd;
+    const char *output_name;    // as given on the command line, "" for standard output
+    char path[WORK_PATH_SIZE];  // the file being written
+};
+
+// ---------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------
+
+// Reads until the chunk holds 8192 bytes or the input ends, so that a pipe
+// delivering short pieces gives the same chunks as a file; the rest of a
+// short chunk is zeroed, so that the look-ahead readers never see bytes of an
+// earlier read. Returns the byte count (0 at the end) or -1 on an error.
+int32_t fill_chunk(int fd)
+{
+    int32_t count = 0;
+    while (count < INPUT_SIZE) {
+        ssize_t got = read(fd, input_buffer + count, static_cast<size_t>(INPUT_SIZE - count));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        count += static_cast<int32_t>(got);
+    }
+    std::memset(input_buffer + count, 0, static_cast<size_t>(INPUT_SIZE - count));
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+int32_t is_regular_file(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// True when path names the same existing file as the open descriptor fd.
+int32_t same_file(int fd, const char *path)
+{
+    struct stat in, out;
+    return fstat(fd, &in) == 0 && stat(path, &out) == 0 && in.st_dev == out.st_dev
+        && in.st_ino == out.st_ino;
+}
+
+int open_for_writing(const char *path, int32_t append)
+{
+    int mode = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
+    int fd;
+    do
+        fd = open(path, mode, 0644);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens the input and the output of the command line. Returns 0, or 1 after
+// reporting why one of them cannot be used.
+int32_t open_files(run_files *files, const char *input_path, const char *output_path)
+{
+    files->input_fd = STDIN_FILENO;
+    if (input_path[0] != '\0') {
+        files->input_fd = open(input_path, O_RDONLY);
+        if (files->input_fd < 0) {
+            std::perror("\nmorva: input file open");
+            return 1;
+        }
+    }
+    files->output_name = output_path;
+    files->path[0] = '\0';
+    output_is_stdout = output_path[0] == '\0';
+    if (output_is_stdout) {
+        output_fd = STDOUT_FILENO;
+        return 0;
+    }
+    if (std::strlen(output_path) > static_cast<size_t>(OUTPUT_NAME_MAX)) {
+        std::printf("\nmorva: output filename too long - exiting\n");
+        close(files->input_fd);
+        return 1;
+    }
+    // Opening the input's own file for writing would truncate it unread.
+    if (same_file(files->input_fd, output_path)) {
+        std::fprintf(stderr, "morva: input and output are the same file\n");
+        close(files->input_fd);
+        return 1;
+    }
+    output_fd = open_for_writing(output_path, 0);
+    if (output_fd < 0) {
+        std::perror("\nmorva: output file create");
+        close(files->input_fd);
+        return 1;
+    }
+    std::strcpy(files->path, output_path);
+    return 0;
+}
+
+// The name of the per-work file: "%s-%s.txt" with the output name and the
+// work citation, every "/" of the citation replaced by "_" so that a citation
+// read from the input never names a file outside the output's directory.
+void form_work_path(char *path, const char *output_name, const char *work)
+{
+    std::snprintf(path, WORK_PATH_SIZE, "%s-%s.txt", output_name, work);
+    for (char *c = path + std::strlen(output_name) + 1; *c != '\0'; c++)
+        if (*c == '/')
+            *c = '_';
+}
+
+// Whether this run has already opened the file of a work; remembers it if
+// not. Returns 1 when seen before, 0 when new, -1 when the table is full.
+int32_t remember_work_file(const char *path_key)
+{
+    for (int32_t i = 0; i < work_files_count; i++)
+        if (std::strncmp(work_files[i], path_key, CITATION_TEXT_MAX) == 0)
+            return 1;
+    if (work_files_count == WORK_FILES_MAX)
+        return -1;
+    std::strncpy(work_files[work_files_count], path_key, CITATION_TEXT_MAX);
+    work_files[work_files_count][CITATION_TEXT_MAX] = '\0';
+    work_files_count++;
+    return 0;
+}
+
+// Closes the current output file, deleting it when empty, and opens the file
+// of the work now in row 1 of previous_bcit. A work that returns later in
+// the input has its file reopened for appending, so no text of it is lost.
+// Returns 0, or 1 when the run must end.
+int32_t change_work_file(run_files *files)
+{
+    const char *work = previous_bcit[LEVEL_B];
+    if (opt_verbose)
+        std::printf("\nmorva: book change request: %s", work);
+
+    int32_t regular = is_regular_file(files->path);
+    if (close(output_fd) != 0)
+        return 1;
+    output_fd = -1;
+    if (regular) {
+        if (chmod(files->path, 0644) != 0)
+            return 1;
+        struct stat st;
+        if (stat(files->path, &st) == 0 && st.st_size == 0)
+            unlink(files->path);
+    }
+
+    form_work_path(files->path, files->output_name, work);
+    int32_t seen = remember_work_file(files->path + std::strlen(files->output_name) + 1);
+    if (seen < 0) {
+        std::fprintf(stderr, "morva: more than %d works for one output name\n", WORK_FILES_MAX);
+        return 1;
+    }
+    output_fd = open_for_writing(files->path, seen);
+    if (output_fd < 0) {
+        std::perror("\nmorva: new_file create");
+        return 1;
+    }
+    return 0;
+}
+
+// The closing steps of a run. Returns the final status.
+int32_t end_run(run_files *files, int32_t status)
+{
+    close(files->input_fd);
+    if (opt_verbose)
+        std::printf("\nmorva: processing complete\n");
+    if (output_is_stdout) {
+        std::putchar('\n');
+        if (std::fflush(stdout) != 0 && !write_failed) {
+            std::perror("\nmorva output file write");
+            status = 1;
+        }
+    }
+    int32_t regular = !output_is_stdout && is_regular_file(files->path);
+    if (close(output_fd) != 0) {
+        std::perror("\nmorva output file close");
+        status = 1;
+    }
+    output_fd = -1;
+    if (regular && chmod(files->path, 0644) != 0) {
+        std::perror("\nmorva output file chmod");
+        status = 1;
+    }
+    return status;
+}
+
+// ---------------------------------------------------------------------------
+// The line start
+// ---------------------------------------------------------------------------
+
+// Opens a new output line: the work header after a work citation (with
+// -a/-b/-c/-d), a line feed (none with -N), the citation prefix; then the
+// text state of a line start.
+void open_line()
+{
+    if (book_change) {
+        if (opt_cit_id)
+            output_work_header();
+        book_change = 0;
+    }
+    if (!opt_nospace)
+        output_utf('\n');
+    output_string(citation_prefix());
+    start_new_line = 0;
+    betastate = opt_roman ? ROMAN : GREEK;
+}
+
+// Appends the UTF-8 form of one code point. A negative value is written as
+// its low byte, which lets UTF-8 text of -e and -Z pass through unchanged.
+inline void encode_utf8(int32_t cp)
+{
+    if (optr > OUTPUT_SIZE - UTF8_MAX)
+        write_output_buffer();
+    char *out = output_buffer + optr;
+    if (cp < 0x80) {
+        if (cp != 0) {
+            out[0] = static_cast<char>(cp & 0xFF);
+            optr += 1;
+        }
+    } else if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        optr += 2;
+    } else if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        optr += 3;
+    } else if (cp <= 0x10FFFF) {
+        out[0] = static_cast<char>(0xF0 | (cp >> 18));
+        out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        optr += 4;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Output buffer
+// ---------------------------------------------------------------------------
+
+void output_utf(int32_t code_point)
+{
+    encode_utf8(code_point);
+    if (quasi_bracket_code != 0)
+        encode_utf8(quasi_bracket_code);
+}
+
+void output_utf2(int32_t code_point)
+{
+    encode_utf8(code_point);
+}
+
+void output_string(const char *text)
+{
+    for (const char *c = text; *c != '\0'; c++)
+        output_utf(static_cast<signed char>(*c));
+}
+
+int32_t write_output_buffer()
+{
+    if (write_failed) {
+        optr = 0;
+        return -1;
+    }
+    // Messages printed through the buffered stream come before the text
+    // converted after them.
+    if (output_is_stdout)
+        std::fflush(stdout);
+    int32_t done = 0;
+    while (done < optr) {
+        ssize_t put = write(output_fd, output_buffer + done, static_cast<size_t>(optr - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            std::perror("\nmorva output file write");
+            write_failed = 1;
+            optr = 0;
+            return -1;
+        }
+        done += static_cast<int32_t>(put);
+    }
+    optr = 0;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Block scanner
+// ---------------------------------------------------------------------------
+
+// Walks the chunk from iptr: NUL bytes are skipped, a byte of 0x80 or above
+// (or the rest of an ID code cut by the previous chunk end) goes to the
+// ID-code decoder, and a text byte to the translator, after the line start
+// when an ID-code run came before it. The output buffer never overflows here:
+// output_utf writes it out whenever it fills.
+int32_t process_beta(int32_t size)
+{
+    int32_t result = 0;
+    const int32_t end = iptr + size;
+    if (opt_verbose)
+        std::printf("\n\nmorva: process_beta - %d bytes, iptr = %4.4x, iptr_max = %4.4x", size, iptr, end);
+    while (iptr <= INPUT_LAST && iptr < end) {
+        int32_t byte = input_buffer[iptr];
+        if (byte >= 0x80 || id_pending_count > 0) {
+            if (opt_roman)
+                betastate = ROMAN;
+            result = id_code(end - iptr);
+            if (result == -1 && opt_verbose)
+                std::printf("\nmorva: EOF while processing id code");
+            if (result == -2 && opt_verbose)
+                std::printf("\nmorva: book change request");
+            start_new_line = 1;
+            if (result == -1 || result == -2)
+                break;
+        } else if (byte == 0) {
+            iptr++;
+        } else {
+            if (start_new_line)
+                open_line();
+            beta_code(end - iptr);
+        }
+    }
+    if (opt_verbose)
+        std::printf("\nmorva: iptr - %4.4x, optr - %4.4x ", iptr, optr);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Driver
+// ---------------------------------------------------------------------------
+
+int32_t morva(const char *input_path, const char *output_path)
+{
+    run_files files;
+    if (open_files(&files, input_path, output_path) != 0)
+        return 1;
+
+    std::memset(citation, 0, sizeof citation);
+    std::memset(icitation, 0, sizeof icitation);
+    id_level = 0;
+    betastate = opt_roman ? ROMAN : GREEK;
+
+    int32_t status = 0;
+    for (;;) {
+        int32_t chunk_end = fill_chunk(files.input_fd);
+        if (chunk_end < 0) {
+            std::perror("\nmorva: input file read");
+            status = 1;
+            break;
+        }
+        if (chunk_end == 0)
+            break;
+        iptr = 0;
+        while (iptr < chunk_end && !write_failed) {
+            int32_t r = process_beta(chunk_end - iptr);
+            if (optr > 0)
+                write_output_buffer();
+            else if (r != -2 && opt_verbose)
+                std::printf("\nmorva: no more bytes to write");
+            if (r == -2 && !output_is_stdout && change_work_file(&files) != 0) {
+                close(files.input_fd);
+                return 1;
+            }
+        }
+        if (write_failed || chunk_end < INPUT_SIZE)
+            break;
+    }
+    if (write_failed)
+        status = 1;
+    return end_run(&files, status);
+}

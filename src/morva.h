@@ -1,0 +1,219 @@
+// morva: TLG/PHI Beta Code to UTF-8 converter.
+//
+// The process-wide state and the functions that the modules share. All the
+// state is defined in state.cpp; reset_state() puts every variable back to
+// its program-start value, so that tests can run conversions in-process.
+#pragma once
+
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Sizes and constants
+// ---------------------------------------------------------------------------
+
+inline constexpr int32_t INPUT_SIZE = 8192;           // bytes of one chunk
+inline constexpr int32_t INPUT_LAST = INPUT_SIZE - 1; // the buffer end, 8191
+inline constexpr int32_t OUTPUT_SIZE = 1048575;       // 0xFFFFF bytes of output buffer
+inline constexpr int32_t UTF8_MAX = 4;                // longest UTF-8 sequence
+
+inline constexpr int32_t GREEK = 1; // betastate values
+inline constexpr int32_t ROMAN = 2;
+
+inline constexpr int32_t CITATION_LEVELS = 52; // a-z rows 0-25, A-Z rows 26-51
+inline constexpr int32_t CITATION_WIDTH = 32;  // 31 characters and a zero byte
+inline constexpr int32_t CITATION_TEXT_MAX = CITATION_WIDTH - 1;
+
+inline constexpr int32_t PARAMETER_MAX = 252;             // -e and -Z texts
+inline constexpr int32_t PARAMETER_SIZE = PARAMETER_MAX + 1;
+
+inline constexpr int32_t QUOTATION_NUMBERS = 61; // quotation numbers 0-60
+
+inline constexpr int32_t OUTPUT_NAME_MAX = 250; // longest output path accepted
+// "%s-%s.txt": the output name, "-", the work citation, ".txt", a zero byte.
+inline constexpr int32_t WORK_PATH_SIZE = OUTPUT_NAME_MAX + 1 + CITATION_TEXT_MAX + 4 + 1;
+
+// The longest custom prefix: every two characters of a 252-byte format can
+// name a level, and each level can expand to a 252-byte -e text.
+inline constexpr int32_t CITE_PIECE_MAX = PARAMETER_MAX; // >= 11 digits + 31 characters
+inline constexpr int32_t OUTBUF_SIZE = (PARAMETER_MAX / 2) * CITE_PIECE_MAX + 1;
+
+// Longest ID code: escape lead byte, level selector, H, L, 31 text bytes, 0xFF.
+inline constexpr int32_t ID_CODE_MAX = 1 + 1 + 2 + CITATION_TEXT_MAX + 1;
+
+// Distinct per-work files one -W run remembers (to append, not truncate,
+// when a work returns later in the input).
+inline constexpr int32_t WORK_FILES_MAX = 16384;
+
+// Citation rows that the program names.
+inline constexpr int32_t LEVEL_A = 0;
+inline constexpr int32_t LEVEL_B = 1; // the work citation
+inline constexpr int32_t LEVEL_C = 2;
+inline constexpr int32_t LEVEL_D = 3;
+inline constexpr int32_t LEVEL_N = 13;
+inline constexpr int32_t LEVEL_V = 21;
+inline constexpr int32_t LEVEL_W = 22;
+inline constexpr int32_t LEVEL_X = 23;
+inline constexpr int32_t LEVEL_Y = 24;
+inline constexpr int32_t LEVEL_Z = 25;
+inline constexpr int32_t LEVEL_CAPITAL_A = 26;
+
+// ---------------------------------------------------------------------------
+// Process-wide state (defined and documented in state.cpp)
+// ---------------------------------------------------------------------------
+
+// Chunk and output buffer.
+extern unsigned char input_buffer[INPUT_SIZE];
+extern int32_t iptr;
+extern char output_buffer[OUTPUT_SIZE];
+extern int32_t optr;
+extern int32_t start_new_line;
+
+// Where output_buffer goes when it is written out (the driver sets these).
+extern int32_t output_fd;
+extern int32_t output_is_stdout;
+extern int32_t write_failed;
+
+// Text translation.
+extern int32_t betastate;
+extern int32_t accents;
+extern int32_t quasi_bracket_code;
+extern int32_t quotation_open[QUOTATION_NUMBERS];
+
+// Citation table and ID-code decoder.
+extern char citation[CITATION_LEVELS][CITATION_WIDTH];
+extern int32_t icitation[CITATION_LEVELS];
+extern char previous_bcit[CITATION_LEVELS][CITATION_WIDTH];
+extern int32_t book_change;
+extern int32_t id_level;
+extern int32_t id_command;
+extern int32_t id_char;
+extern int32_t id_process;
+extern unsigned char id_pending[ID_CODE_MAX];
+extern int32_t id_pending_count;
+
+// Per-work files opened by this run (-W).
+extern char work_files[WORK_FILES_MAX][CITATION_WIDTH];
+extern int32_t work_files_count;
+
+// Line-start citation prefixes.
+extern int32_t prev_cit_w;
+extern int32_t prev_cit_x;
+extern int32_t prev_cit_y;
+extern char outbuf[OUTBUF_SIZE];
+
+// Option flags, set only while the command line is read.
+extern int32_t opt_blank;         // -B
+extern int32_t opt_debug_cit;     // -C
+extern int32_t opt_nospace;       // -N
+extern int32_t opt_debug_special; // -S
+extern int32_t opt_debug_bracket; // -T
+extern int32_t opt_U370;          // -U
+extern int32_t opt_verbose;       // -V
+extern int32_t opt_multiple;      // -W
+extern int32_t opt_ebook_cit_x;   // -X
+extern int32_t opt_ebook_cit_y;   // -Y
+extern int32_t opt_cprefix;       // -Z
+extern int32_t opt_cit_id;        // -a -b -c -d
+extern int32_t opt_ecit_blank;    // -e
+extern int32_t opt_page;          // -p
+extern int32_t opt_roman;         // -r
+extern int32_t opt_vcit;          // -v
+extern int32_t opt_wcit;          // -w
+extern int32_t opt_xcit;          // -x
+extern int32_t opt_ycit;          // -y
+extern int32_t opt_zcit;          // -z
+extern char cformat[PARAMETER_SIZE];
+extern char ecite[PARAMETER_SIZE];
+extern const char prog_version[];
+
+// Puts every variable above back to its program-start value.
+void reset_state();
+
+// ---------------------------------------------------------------------------
+// Command line (command_line.cpp)
+// ---------------------------------------------------------------------------
+
+// Reads the options of argv into the flags. Returns -1 when the conversion
+// should run, with *input_path and *output_path set ("" for a standard
+// stream); otherwise the exit status (0 after the usage text, 1 for a
+// missing or oversized parameter).
+int32_t read_options(int argc, char **argv, const char **input_path, const char **output_path);
+void usage_info();
+
+// ---------------------------------------------------------------------------
+// Driver, block scanner and output buffer (morva.cpp)
+// ---------------------------------------------------------------------------
+
+// The whole conversion; "" stands for standard input or standard output.
+// Returns the exit status, 0 or 1.
+int32_t morva(const char *input_path, const char *output_path);
+
+// Scans the rest of the chunk (size bytes from iptr). Returns 0, -1 at the
+// end-of-text code, or -2 when a work change was requested.
+int32_t process_beta(int32_t size);
+
+// Appends a code point in UTF-8 to output_buffer, then the overlay mark
+// while an overlay is open. Writes the buffer out when it is full.
+void output_utf(int32_t code_point);
+// The same encoder without the overlay step.
+void output_utf2(int32_t code_point);
+// Each byte, as a signed 8-bit value, through output_utf.
+void output_string(const char *text);
+// Writes output_buffer to output_fd and empties it. Returns 0, or -1 after
+// a failed write (reported, and write_failed set).
+int32_t write_output_buffer();
+
+// ---------------------------------------------------------------------------
+// Text translator (beta_code.cpp)
+// ---------------------------------------------------------------------------
+
+// Translates a text run starting at iptr, at most size bytes, up to the next
+// byte of 0x80 or above (left unread).
+void beta_code(int32_t size);
+// The decimal number at iptr: its value, 0 with no digit, -1 when incomplete.
+int32_t getnum();
+// Medial or final sigma, from the bytes at pos.
+int32_t which_sigma(int32_t pos);
+
+// ---------------------------------------------------------------------------
+// Diacritics (diacritics.cpp; the vowel tables are in vowel_tables.h)
+// ---------------------------------------------------------------------------
+
+// Reads the run of diacritic characters at iptr into accents.
+void get_accents();
+// Adds the value of one diacritic character to accents.
+void store_accents(int32_t ch);
+// The -U remap: acute and diaeresis as tonos and dialytika forms.
+void mod_accents();
+// The combining marks of accents, in fixed order, after a Roman letter.
+void output_accents();
+// The vowel table of an accented letter ("AEHIOUWR"): the small table, or
+// the capital one when capital is 1; nullptr for any other byte.
+const int32_t *vowel_table_for(int32_t letter, int32_t capital);
+
+// ---------------------------------------------------------------------------
+// Escape codes (escape_codes.cpp; the symbols are in symbol_tables.h)
+// ---------------------------------------------------------------------------
+
+// One code character ch and the number n after it.
+void handle_escape_codes(int32_t ch, int32_t n);
+
+// ---------------------------------------------------------------------------
+// ID-code decoder (id_code.cpp)
+// ---------------------------------------------------------------------------
+
+// Decodes the ID-code run at iptr, at most size bytes. Returns 0, -1 at the
+// end-of-text code, -2 at a new work citation with -W.
+int32_t id_code(int32_t size);
+
+// ---------------------------------------------------------------------------
+// Line-start citation prefixes (citation.cpp)
+// ---------------------------------------------------------------------------
+
+// The work header, through output_string.
+void output_work_header();
+// The citation prefix that the options choose, as a zero-terminated text
+// (valid until the next call).
+const char *citation_prefix();
+// Expands a custom citation format into outbuf and returns outbuf.
+const char *resolve_cite_format(const char *format);

@@ -1,0 +1,112 @@
+// Every process-wide variable of the converter, one a line, with its meaning
+// and range, and reset_state(), which restores them all.
+#include <cstring>
+
+#include "morva.h"
+
+// --- Chunk and output buffer -----------------------------------------------
+unsigned char input_buffer[INPUT_SIZE]; // the current chunk; zero past the chunk end
+int32_t iptr;                           // next unread byte of input_buffer, 0 at each chunk
+char output_buffer[OUTPUT_SIZE];        // converted UTF-8 bytes not yet written
+int32_t optr;                           // bytes used in output_buffer, 0..OUTPUT_SIZE
+int32_t start_new_line;                 // 1: the next text byte opens an output line
+
+// --- Destination of output_buffer ------------------------------------------
+int32_t output_fd = -1;   // descriptor the buffer is written to; -1 before the driver opens one
+int32_t output_is_stdout; // 1 when output_fd is standard output
+int32_t write_failed;     // 1 after a write of converted text failed
+
+// --- Text translation ------------------------------------------------------
+int32_t betastate = GREEK;                  // GREEK (1) or ROMAN (2)
+int32_t accents;                            // diacritic bit set 0..31, 32..34 after the -U remap
+int32_t quasi_bracket_code;                 // combining mark of the open overlay, 0 for none
+int32_t quotation_open[QUOTATION_NUMBERS];  // per quotation number: 1 open, 0 closed
+
+// --- Citation table and ID-code decoder ------------------------------------
+char citation[CITATION_LEVELS][CITATION_WIDTH];      // level texts, zero-terminated
+int32_t icitation[CITATION_LEVELS];                  // level numbers
+char previous_bcit[CITATION_LEVELS][CITATION_WIDTH]; // row 1: the last work citation
+int32_t book_change;                                 // 1: a work citation was set since the last line start
+int32_t id_level;                                    // level (row 0..51) of the current ID code
+int32_t id_command;                                  // command 0..15 of the current ID code
+int32_t id_char;                                     // position in the text operand being read
+int32_t id_process;                                  // 1 when the lead byte decoded a command
+unsigned char id_pending[ID_CODE_MAX];               // bytes of an ID code cut by the chunk end
+int32_t id_pending_count;                            // bytes held in id_pending, 0 for none
+
+// --- Per-work files of this run --------------------------------------------
+char work_files[WORK_FILES_MAX][CITATION_WIDTH]; // work citations whose files this run opened
+int32_t work_files_count;                        // entries used in work_files
+
+// --- Line-start citation prefixes ------------------------------------------
+int32_t prev_cit_w;       // number of level w last printed by -X
+int32_t prev_cit_x;       // number of level x last printed by -X or -Y
+int32_t prev_cit_y;       // number of level y last printed by -Y
+char outbuf[OUTBUF_SIZE]; // result of resolve_cite_format
+
+// --- Option flags ----------------------------------------------------------
+int32_t opt_blank;
+int32_t opt_debug_cit;
+int32_t opt_nospace;
+int32_t opt_debug_special;
+int32_t opt_debug_bracket;
+int32_t opt_U370;
+int32_t opt_verbose;
+int32_t opt_multiple;
+int32_t opt_ebook_cit_x;
+int32_t opt_ebook_cit_y;
+int32_t opt_cprefix;
+int32_t opt_cit_id;
+int32_t opt_ecit_blank;
+int32_t opt_page;
+int32_t opt_roman;
+int32_t opt_vcit;
+int32_t opt_wcit;
+int32_t opt_xcit;
+int32_t opt_ycit;
+int32_t opt_zcit;
+char cformat[PARAMETER_SIZE]; // parameter of -Z
+char ecite[PARAMETER_SIZE];   // parameter of -e
+const char prog_version[] = "1.9";
+
+void reset_state()
+{
+    std::memset(input_buffer, 0, sizeof input_buffer);
+    iptr = 0;
+    optr = 0;
+    start_new_line = 0;
+
+    output_fd = -1;
+    output_is_stdout = 0;
+    write_failed = 0;
+
+    betastate = GREEK;
+    accents = 0;
+    quasi_bracket_code = 0;
+    std::memset(quotation_open, 0, sizeof quotation_open);
+
+    std::memset(citation, 0, sizeof citation);
+    std::memset(icitation, 0, sizeof icitation);
+    std::memset(previous_bcit, 0, sizeof previous_bcit);
+    book_change = 0;
+    id_level = 0;
+    id_command = 0;
+    id_char = 0;
+    id_process = 0;
+    id_pending_count = 0;
+
+    work_files_count = 0;
+
+    prev_cit_w = 0;
+    prev_cit_x = 0;
+    prev_cit_y = 0;
+    outbuf[0] = '\0';
+
+    opt_blank = opt_debug_cit = opt_nospace = opt_debug_special = 0;
+    opt_debug_bracket = opt_U370 = opt_verbose = opt_multiple = 0;
+    opt_ebook_cit_x = opt_ebook_cit_y = opt_cprefix = opt_cit_id = 0;
+    opt_ecit_blank = opt_page = opt_roman = 0;
+    opt_vcit = opt_wcit = opt_xcit = opt_ycit = opt_zcit = 0;
+    cformat[0] = '\0';
+    ecite[0] = '\0';
+}
