@@ -1,0 +1,347 @@
+// In-process tests of the UTF-8 encoder, the number reader, the sigma
+// look-ahead and the option parser, and a check through the real binary that
+// a pipe delivering short pieces converts like the file itself.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "morva.h"
+
+namespace {
+
+std::string output()
+{
+    return std::string(output_buffer, static_cast<size_t>(optr));
+}
+
+// Resets the state and puts bytes at the start of the chunk.
+void load(const std::string &bytes)
+{
+    reset_state();
+    std::memcpy(input_buffer, bytes.data(), bytes.size());
+}
+
+TEST(Encoder, BoundariesOfEachSequenceLength)
+{
+    struct { int32_t cp; std::string bytes; } cases[] = {
+        {0x41, "\x41"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0xD800, "\xED\xA0\x80"}, // surrogates are not refused
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0x110000, ""},
+        {0, ""},
+        {-61, "\xC3"}, // a negative value is its low byte
+    };
+    for (const auto &c : cases) {
+        reset_state();
+        output_utf(c.cp);
+        EXPECT_EQ(output(), c.bytes) << std::hex << c.cp;
+    }
+}
+
+TEST(Encoder, OverlayMarkFollowsEveryCharacter)
+{
+    reset_state();
+    quasi_bracket_code = 0x0332;
+    output_utf(0x61);
+    output_utf(0);
+    output_utf(0x110000);
+    output_utf2(0x62);
+    EXPECT_EQ(output(), "a\xCC\xB2" "\xCC\xB2" "\xCC\xB2" "b");
+}
+
+TEST(Encoder, OutputStringPassesUtf8Through)
+{
+    reset_state();
+    output_string("\xC3\xA9-x");
+    EXPECT_EQ(output(), "\xC3\xA9-x");
+    reset_state();
+    quasi_bracket_code = 0x0305;
+    output_string("\n");
+    EXPECT_EQ(output(), "\n\xCC\x85");
+}
+
+TEST(Encoder, FullBufferIsWrittenOutNotDropped)
+{
+    reset_state();
+    FILE *sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    output_fd = fileno(sink);
+    const int32_t characters = OUTPUT_SIZE; // three bytes each: three buffers' worth
+    for (int32_t i = 0; i < characters; i++)
+        output_utf(0x20AC);
+    ASSERT_EQ(write_output_buffer(), 0);
+    EXPECT_EQ(write_failed, 0);
+    std::fseek(sink, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(sink), 3L * characters);
+    std::rewind(sink);
+    char first[6];
+    ASSERT_EQ(std::fread(first, 1, 6, sink), 6u);
+    EXPECT_EQ(std::string(first, 6), "\xE2\x82\xAC\xE2\x82\xAC");
+    std::fclose(sink);
+    reset_state();
+}
+
+TEST(Getnum, ReadsDigitsAndLeavesTheNextByte)
+{
+    struct { std::string bytes; int32_t value; int32_t next; } cases[] = {
+        {"12a", 12, 2},
+        {"a", 0, 0},
+        {"0", 0, 1},
+        {"007x", 7, 3},
+        {"2147483647 ", 2147483647, 10},
+        {"99999999999 ", 2147483647, 11},                        // saturates
+        {std::string(31, '9') + "x", 2147483647, 31},            // 31 digits still a number
+        {std::string(32, '1') + "5", -1, 32},                    // 32 digits: incomplete
+    };
+    for (const auto &c : cases) {
+        load(c.bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(getnum(), c.value) << c.bytes;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(iptr, c.next) << c.bytes;
+        EXPECT_EQ(err.rfind("\ndid not complete number\n: ", 0) == 0, c.value < 0) << err;
+    }
+}
+
+TEST(Getnum, DigitsUpToTheBufferEndAreIncomplete)
+{
+    reset_state();
+    std::memset(input_buffer + INPUT_SIZE - 3, '7', 3);
+    iptr = INPUT_SIZE - 3;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(getnum(), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(iptr, INPUT_SIZE);
+}
+
+TEST(WhichSigma, DecidesFromTheFollowingBytes)
+{
+    const int32_t medial = 0x03C3, final_sigma = 0x03C2;
+    struct { std::string bytes; int32_t expected; } cases[] = {
+        {"A", medial},
+        {"a", medial},
+        {"-A", medial},
+        {"-", medial},
+        {" ", final_sigma},
+        {".", final_sigma},
+        {"\x80", final_sigma},
+        {"\x1F", final_sigma},
+        {std::string("\0", 1), final_sigma},
+        {"$", final_sigma},
+        {"&", final_sigma},
+        {"}", final_sigma},
+        {"'A", medial},
+        {"')", final_sigma}, // the zero after it decides
+        {"1A", medial},
+        {"@#^[]<>?!*A", medial},
+        {"''''''''''", medial},     // ten undecided bytes
+        {"''''''''' ", final_sigma}, // the tenth decides
+    };
+    for (const auto &c : cases) {
+        load(c.bytes);
+        EXPECT_EQ(which_sigma(0), c.expected) << c.bytes;
+    }
+}
+
+TEST(WhichSigma, UndecidedAtTheBufferEndIsFinal)
+{
+    reset_state();
+    std::memset(input_buffer + INPUT_SIZE - 4, '\'', 4);
+    EXPECT_EQ(which_sigma(INPUT_SIZE - 4), 0x03C2);
+    EXPECT_EQ(which_sigma(INPUT_SIZE), 0x03C2);
+}
+
+// Runs read_options on the words and returns its result.
+int32_t parse(std::vector<std::string> words, const char **in, const char **out)
+{
+    reset_state();
+    static std::vector<std::string> kept;
+    kept = std::move(words);
+    kept.insert(kept.begin(), "morva");
+    static std::vector<char *> argv;
+    argv.clear();
+    for (auto &w : kept)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int32_t r = read_options(static_cast<int>(kept.size()), argv.data(), in, out);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return r;
+}
+
+TEST(Options, FlagsAndParameters)
+{
+    const char *in = nullptr, *out = nullptr;
+    ASSERT_EQ(parse({"-X", "-Y"}, &in, &out), -1);
+    EXPECT_EQ(opt_ebook_cit_y, 1);
+    EXPECT_EQ(opt_ebook_cit_x, 0);
+    ASSERT_EQ(parse({"-Y", "-X"}, &in, &out), -1);
+    EXPECT_EQ(opt_ebook_cit_x, 1);
+    EXPECT_EQ(opt_ebook_cit_y, 0);
+
+    ASSERT_EQ(parse({"-e", "[NONE]", "-Z", "%x.%y", "-e", "-r"}, &in, &out), -1);
+    EXPECT_STREQ(ecite, "-r");
+    EXPECT_STREQ(cformat, "%x.%y");
+    EXPECT_EQ(opt_ecit_blank, 1);
+    EXPECT_EQ(opt_cprefix, 1);
+    EXPECT_EQ(opt_roman, 0);
+
+    ASSERT_EQ(parse({"-Zfoo", "bar", "-rV"}, &in, &out), -1);
+    EXPECT_STREQ(cformat, "bar");
+    EXPECT_EQ(opt_roman, 1);
+    EXPECT_EQ(opt_verbose, 0);
+
+    for (const char *letter : {"-a", "-b", "-c", "-d"}) {
+        ASSERT_EQ(parse({letter}, &in, &out), -1);
+        EXPECT_EQ(opt_cit_id, 1) << letter;
+    }
+}
+
+TEST(Options, EveryOptionLetterSetsItsFlag)
+{
+    struct { const char *word; int32_t *flag; } cases[] = {
+        {"-B", &opt_blank},         {"-C", &opt_debug_cit},   {"-N", &opt_nospace},
+        {"-S", &opt_debug_special}, {"-T", &opt_debug_bracket}, {"-U", &opt_U370},
+        {"-V", &opt_verbose},       {"-W", &opt_multiple},    {"-p", &opt_page},
+        {"-r", &opt_roman},         {"-v", &opt_vcit},        {"-w", &opt_wcit},
+        {"-x", &opt_xcit},          {"-y", &opt_ycit},        {"-z", &opt_zcit},
+    };
+    const char *in = nullptr, *out = nullptr;
+    for (const auto &c : cases) {
+        ASSERT_EQ(parse({c.word}, &in, &out), -1) << c.word;
+        EXPECT_EQ(*c.flag, 1) << c.word;
+    }
+}
+
+TEST(Options, FileWords)
+{
+    const char *in = nullptr, *out = nullptr;
+    ASSERT_EQ(parse({}, &in, &out), -1);
+    EXPECT_STREQ(in, "");
+    EXPECT_STREQ(out, "");
+    ASSERT_EQ(parse({"-r", "a", "-x", "c"}, &in, &out), -1);
+    EXPECT_STREQ(in, "a");
+    EXPECT_STREQ(out, "-x");
+    EXPECT_EQ(opt_xcit, 0);
+    ASSERT_EQ(parse({"", "-r"}, &in, &out), -1);
+    EXPECT_STREQ(in, "");
+    EXPECT_STREQ(out, "-r");
+    EXPECT_EQ(opt_roman, 0);
+}
+
+TEST(Options, UsageAndRefusals)
+{
+    const char *in = nullptr, *out = nullptr;
+    EXPECT_EQ(parse({"-h"}, &in, &out), 0);
+    EXPECT_EQ(parse({"-r", "-k", "file"}, &in, &out), 0);
+    EXPECT_EQ(parse({"-"}, &in, &out), 0);
+    EXPECT_EQ(parse({"-e"}, &in, &out), 1);
+    EXPECT_EQ(parse({"-Z", std::string(253, 'x')}, &in, &out), 1);
+    EXPECT_EQ(parse({"-Z", std::string(252, 'x')}, &in, &out), -1);
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs the binary with the input delivered through a pipe in pieces of
+// 1 to 997 bytes, with a pause after some of them so that reads come short.
+std::string convert_through_slow_pipe(const std::string &input)
+{
+    int in_pipe[2], out_pipe[2];
+    EXPECT_EQ(pipe(in_pipe), 0);
+    EXPECT_EQ(pipe(out_pipe), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        close(in_pipe[0]); close(in_pipe[1]); close(out_pipe[0]); close(out_pipe[1]);
+        execl(MORVA_BINARY, MORVA_BINARY, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    pid_t writer = fork();
+    if (writer == 0) {
+        close(out_pipe[0]);
+        unsigned state = 12345;
+        for (size_t sent = 0; sent < input.size();) {
+            state = state * 1103515245u + 12345u;
+            size_t piece = std::min<size_t>(input.size() - sent, 1 + (state >> 8) % 997);
+            if (write(in_pipe[1], input.data() + sent, piece) < 0)
+                _exit(1);
+            sent += piece;
+            if ((state >> 4) % 8 == 0)
+                usleep(200);
+        }
+        _exit(0);
+    }
+    close(in_pipe[1]);
+    std::string out;
+    char buf[65536];
+    for (ssize_t got; (got = read(out_pipe[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(got));
+    close(out_pipe[0]);
+    waitpid(writer, nullptr, 0);
+    waitpid(pid, nullptr, 0);
+    return out;
+}
+
+std::string convert_file(const std::string &path)
+{
+    std::string command = std::string(MORVA_BINARY) + " '" + path + "'";
+    FILE *p = popen(command.c_str(), "r");
+    std::string out;
+    char buf[65536];
+    for (size_t got; (got = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, got);
+    pclose(p);
+    return out;
+}
+
+TEST(Driver, PipeInShortPiecesGivesTheSameBytesAsTheFile)
+{
+    const std::string path = std::string(MORVA_CORPUS_DIR) + "/sample-homer.txt";
+    const std::string input = read_file(path);
+    ASSERT_GT(input.size(), 30000u);
+    const std::string from_file = convert_file(path);
+    ASSERT_GT(from_file.size(), input.size() / 2);
+    EXPECT_TRUE(convert_through_slow_pipe(input) == from_file);
+
+    // Unpadded input, where text and codes cross every multiple of 8192.
+    std::string unpadded;
+    for (unsigned char ch : input)
+        if (ch != 0 && ch != 0xFE)
+            unpadded += static_cast<char>(ch);
+    char tmpl[] = "/tmp/morva-unpadded-XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, unpadded.data(), unpadded.size()), static_cast<ssize_t>(unpadded.size()));
+    close(fd);
+    const std::string unpadded_from_file = convert_file(tmpl);
+    unlink(tmpl);
+    EXPECT_TRUE(convert_through_slow_pipe(unpadded) == unpadded_from_file);
+}
+
+} // namespace
