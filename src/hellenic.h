@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // One code point for each byte from 32 to 127, at index byte - 32. Upper-case

@@ -1,0 +1,110 @@
+// Diacritics: the reader of the diacritic characters after a letter, the -U
+// tonos remap, the combining marks after a Roman letter, and the choice of
+// a vowel table. The tables themselves are in vowel_tables.h.
+#include "morva.h"
+#include "vowel_tables.h"
+
+namespace {
+
+// Combining marks written after a Roman letter.
+constexpr int32_t COMBINING_GRAVE = 0x0300;
+constexpr int32_t COMBINING_ACUTE = 0x0301;
+constexpr int32_t COMBINING_CIRCUMFLEX = 0x0302;
+constexpr int32_t COMBINING_DIAERESIS = 0x0308;
+constexpr int32_t COMBINING_YPOGEGRAMMENI = 0x0345;
+
+// Fields of the diacritic set.
+constexpr int32_t BREATHING_FIELD = 0x03; // bits 0-1
+constexpr int32_t ACCENT_FIELD = 0x0C;    // bits 2-3
+
+// The value one diacritic character contributes; 0 for any other byte.
+int32_t accent_value(int32_t ch)
+{
+    switch (ch) {
+    case ')': return ACCENT_SMOOTH;
+    case '(': return ACCENT_ROUGH;
+    case '+': return ACCENT_DIAERESIS;
+    case '\\': return ACCENT_GRAVE;
+    case '/': return ACCENT_ACUTE;
+    case '=': return ACCENT_CIRCUMFLEX;
+    case '|': return ACCENT_IOTA_SUBSCRIPT;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+// Starts accents from 0 and reads the diacritic characters at iptr into it.
+// The set accepted is latin_accent_chars in state ROMAN and accent_chars
+// otherwise. NUL bytes inside the run are skipped; the first other byte is
+// left unread at iptr. The run is bounded by the buffer end alone, not by
+// the chunk end, so it may consume bytes that an earlier read left there.
+void get_accents()
+{
+    const byte_set &is_member = betastate == ROMAN ? is_latin_accent_char : is_accent_char;
+    accents = 0;
+    while (iptr <= INPUT_LAST) {
+        const int32_t ch = input_buffer[iptr++];
+        if (is_member(ch)) {
+            store_accents(ch);
+        } else if (ch != 0) {
+            iptr--;
+            return;
+        }
+    }
+}
+
+// ORs the value of ch into accents and keeps the five bits the reader owns.
+// Order and repeats do not matter: ")" with "(" is the diaeresis (3), "\\"
+// with "/" the circumflex (12).
+void store_accents(int32_t ch)
+{
+    accents = (accents | accent_value(ch)) & ACCENT_READ_MASK;
+}
+
+// Acute alone, diaeresis alone, and diaeresis with acute become the tonos
+// forms of the Greek and Coptic block; an acute with a breathing or an iota
+// subscript keeps its oxia form.
+void mod_accents()
+{
+    switch (accents) {
+    case ACCENT_ACUTE: accents = ACCENT_TONOS; break;
+    case ACCENT_DIAERESIS: accents = ACCENT_DIALYTIKA; break;
+    case ACCENT_DIAERESIS | ACCENT_ACUTE: accents = ACCENT_DIALYTIKA_TONOS; break;
+    default: break;
+    }
+}
+
+// Emits the combining marks of accents through output_utf, always in the
+// order diaeresis, accent, iota subscript. Only the diaeresis has a mark of
+// the breathing field: Roman letters take no breathings, so in state ROMAN
+// the field is 0 or 3.
+void output_accents()
+{
+    if ((accents & BREATHING_FIELD) == ACCENT_DIAERESIS)
+        output_utf(COMBINING_DIAERESIS);
+    switch (accents & ACCENT_FIELD) {
+    case ACCENT_GRAVE: output_utf(COMBINING_GRAVE); break;
+    case ACCENT_ACUTE: output_utf(COMBINING_ACUTE); break;
+    case ACCENT_CIRCUMFLEX: output_utf(COMBINING_CIRCUMFLEX); break;
+    default: break;
+    }
+    if (accents & ACCENT_IOTA_SUBSCRIPT)
+        output_utf(COMBINING_YPOGEGRAMMENI);
+}
+
+const int32_t *vowel_table_for(int32_t letter, int32_t capital)
+{
+    const bool cap = capital != 0;
+    switch (letter) {
+    case 'A': return cap ? Alpha.data() : alpha.data();
+    case 'E': return cap ? Epsilon.data() : epsilon.data();
+    case 'H': return cap ? Eta.data() : eta.data();
+    case 'I': return cap ? Iota.data() : iota.data();
+    case 'O': return cap ? Omicron.data() : omicron.data();
+    case 'U': return cap ? Ypsilon.data() : ypsilon.data();
+    case 'W': return cap ? Omega.data() : omega.data();
+    case 'R': return cap ? Rho.data() : rho.data();
+    default: return nullptr;
+    }
+}

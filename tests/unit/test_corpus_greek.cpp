@@ -1,0 +1,105 @@
+// The real binary on the Homer sample: the whole conversion must be valid
+// UTF-8, and no diacritic character may be left behind a plain Greek vowel
+// or rho, which would mean that the reader missed it or that a vowel table
+// sent the letter out bare where Unicode has the precomposed form.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <unicode/utf8.h>
+
+namespace {
+
+// Runs the converter with an input and an output file; returns its exit
+// status, or -1 when it could not be run or did not exit.
+int run_converter(const std::string &input, const std::string &output)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        execl(MORVA_BINARY, MORVA_BINARY, input.c_str(), output.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool is_plain_vowel_or_rho(UChar32 c)
+{
+    switch (c) {
+    case 0x03B1: case 0x03B5: case 0x03B7: case 0x03B9: // α ε η ι
+    case 0x03BF: case 0x03C5: case 0x03C9: case 0x03C1: // ο υ ω ρ
+    case 0x0391: case 0x0395: case 0x0397: case 0x0399: // Α Ε Η Ι
+    case 0x039F: case 0x03A5: case 0x03A9: case 0x03A1: // Ο Υ Ω Ρ
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_diacritic_char(UChar32 c)
+{
+    return c == ')' || c == '(' || c == '+' || c == '/' || c == '\\' || c == '=' || c == '|';
+}
+
+class CorpusGreek : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        output_path = ::testing::TempDir() + "morva-corpus-greek-" + std::to_string(getpid()) + ".txt";
+    }
+    void TearDown() override { std::remove(output_path.c_str()); }
+
+    std::string output_path;
+};
+
+TEST_F(CorpusGreek, SampleConvertsToValidUtf8WithEveryDiacriticConsumed)
+{
+    ASSERT_EQ(run_converter(MORVA_CORPUS_DIR "/sample-homer.txt", output_path), 0);
+    const std::string out = read_file(output_path);
+    ASSERT_FALSE(out.empty());
+
+    const auto *bytes = reinterpret_cast<const uint8_t *>(out.data());
+    const auto length = static_cast<int32_t>(out.size());
+    int32_t greek_extended = 0;
+    int32_t left_behind = 0;
+    int32_t line = 1;
+    UChar32 previous = 0;
+    for (int32_t i = 0; i < length;) {
+        const int32_t at = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        ASSERT_GE(c, 0) << "ill-formed UTF-8 at byte " << at;
+        if (c >= 0x1F00 && c <= 0x1FFF)
+            greek_extended++;
+        if (is_plain_vowel_or_rho(previous) && is_diacritic_char(c)) {
+            left_behind++;
+            if (left_behind <= 10) {
+                ADD_FAILURE() << "output line " << line << ": U+" << std::hex << previous << std::dec
+                              << " followed by '" << static_cast<char>(c) << "'";
+            }
+        }
+        if (c == '\n')
+            line++;
+        previous = c;
+    }
+    EXPECT_EQ(left_behind, 0);
+    // The check above is empty on text without accents: the sample has plenty.
+    EXPECT_GT(greek_extended, 1000);
+}
+
+} // namespace
