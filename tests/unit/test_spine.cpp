@@ -344,4 +344,19 @@ TEST(Driver, PipeInShortPiecesGivesTheSameBytesAsTheFile)
     EXPECT_TRUE(convert_through_slow_pipe(unpadded) == unpadded_from_file);
 }
 
+TEST(Driver, ChunkOfOnlyIdCodesDoesNotEndTheConversion)
+{
+    // A first block of nothing but padding, then a line of text.
+    std::string input(INPUT_SIZE, '\0');
+    input[0] = static_cast<char>(0xFE);
+    input += "\x80" "ABG";
+    char tmpl[] = "/tmp/morva-padding-XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(fd);
+    EXPECT_EQ(convert_file(tmpl), "\n\xCE\xB1\xCE\xB2\xCE\xB3\n");
+    unlink(tmpl);
+}
+
 } // namespace

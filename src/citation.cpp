@@ -1,0 +1,265 @@
+// Line-start citation prefixes: the work header printed after a work
+// citation, and the prefix that the citation options put at the start of
+// every output line (a tab, a custom format, the levels that changed, or a
+// chosen set of the levels v to z), all built from the citation table.
+//
+// Every text is built in a fixed buffer through the append helpers below,
+// which never write beyond the room they are given: a text that would not
+// fit stops at the end of its buffer, still zero-terminated. The buffers are
+// sized so that this never happens for any table and any -e or -Z text the
+// command line accepts.
+#include <cstdarg>
+#include <cstdio>
+
+#include "morva.h"
+
+namespace {
+
+// Longest decimal form of a signed 32-bit number, "-2147483648".
+constexpr int32_t NUMBER_DIGITS_MAX = 11;
+
+// One level of the -v..-y form, "%d%s.": number, text and the dot.
+constexpr int32_t LEVEL_PIECE_MAX = NUMBER_DIGITS_MAX + CITATION_TEXT_MAX + 1;
+// The z piece: its number and text, or the -e text in its place.
+constexpr int32_t Z_PIECE_MAX = PARAMETER_MAX > NUMBER_DIGITS_MAX + CITATION_TEXT_MAX
+                                    ? PARAMETER_MAX
+                                    : NUMBER_DIGITS_MAX + CITATION_TEXT_MAX;
+// The -v..-z prefix: four pieces, the z piece, a tab and the zero byte.
+constexpr int32_t LEVELS_PREFIX_SIZE = 4 * LEVEL_PIECE_MAX + Z_PIECE_MAX + 1 + 1;
+// The -X/-Y bracket "\n[%d.%d] " and its zero byte.
+constexpr int32_t BRACKET_PREFIX_SIZE = 1 + 1 + 2 * NUMBER_DIGITS_MAX + 1 + 1 + 1 + 1;
+constexpr int32_t PREFIX_SIZE =
+    LEVELS_PREFIX_SIZE > BRACKET_PREFIX_SIZE ? LEVELS_PREFIX_SIZE : BRACKET_PREFIX_SIZE;
+
+// One "[%s]  " piece of the work header and its zero byte.
+constexpr int32_t HEADER_PIECE_SIZE = 2 + 1 + CITATION_TEXT_MAX + 1 + 2 + 1;
+
+// Each level named in a custom format expands to at most one -e text or
+// one number with its text; outbuf holds a whole format of such items.
+static_assert(CITE_PIECE_MAX >= NUMBER_DIGITS_MAX + CITATION_TEXT_MAX);
+static_assert(CITE_PIECE_MAX >= PARAMETER_MAX);
+static_assert(OUTBUF_SIZE >= (PARAMETER_MAX / 2) * CITE_PIECE_MAX + 1);
+
+// The prefix of the -B, -X, -Y and -v..-z forms (the -Z form lives in outbuf).
+char prefix_text[PREFIX_SIZE];
+
+// A zero-terminated text under construction in a fixed buffer of size bytes
+// (size >= 1); length is its current length, at most size - 1.
+struct TextBuffer {
+    char *data;
+    int32_t size;
+    int32_t length;
+};
+
+// Starts an empty text in data[0..size).
+TextBuffer start_text(char *data, int32_t size)
+{
+    data[0] = '\0';
+    return TextBuffer{data, size, 0};
+}
+
+// Appends one byte, if there is room for it and the zero byte.
+void append_char(TextBuffer &text, char ch)
+{
+    if (text.length >= text.size - 1)
+        return;
+    text.data[text.length++] = ch;
+    text.data[text.length] = '\0';
+}
+
+// Appends a printf-formatted text, cut at the end of the buffer.
+__attribute__((format(printf, 2, 3))) void append_format(TextBuffer &text, const char *format, ...)
+{
+    int32_t room = text.size - text.length;
+    if (room <= 1)
+        return;
+    va_list args;
+    va_start(args, format);
+    int written = std::vsnprintf(text.data + text.length, static_cast<size_t>(room), format, args);
+    va_end(args);
+    if (written < 0) {
+        text.data[text.length] = '\0';
+        return;
+    }
+    text.length = written < room ? text.length + written : text.size - 1;
+}
+
+// The row of a level letter: a-z rows 0-25, A-Z rows 26-51; -1 for any
+// other byte. ASCII letters only, whatever the locale.
+int32_t level_row(char letter)
+{
+    if (letter >= 'a' && letter <= 'z')
+        return letter - 'a';
+    if (letter >= 'A' && letter <= 'Z')
+        return LEVEL_CAPITAL_A + (letter - 'A');
+    return -1;
+}
+
+// A level with number 0 and an empty text prints as nothing.
+bool level_is_empty(int32_t row)
+{
+    return icitation[row] == 0 && citation[row][0] == '\0';
+}
+
+// The level's number and text ("%d%s"), or its text alone ("%s") when the
+// number is 0. The text is read to the row's zero byte, at most 31 bytes.
+void append_level(TextBuffer &text, int32_t row)
+{
+    if (icitation[row] != 0)
+        append_format(text, "%d%.*s", icitation[row], CITATION_TEXT_MAX, citation[row]);
+    else
+        append_format(text, "%.*s", CITATION_TEXT_MAX, citation[row]);
+}
+
+// A numbered level (v-z, A-Z) in a custom format or as the z piece: its
+// number and text, or the -e text in place of an empty piece.
+void append_level_or_blank(TextBuffer &text, int32_t row)
+{
+    if (opt_ecit_blank && level_is_empty(row))
+        append_format(text, "%s", ecite);
+    else
+        append_level(text, row);
+}
+
+// A level a-u in a custom format: its text alone, never its number; the -e
+// text when the text is empty.
+void append_level_text(TextBuffer &text, int32_t row)
+{
+    if (citation[row][0] != '\0')
+        append_format(text, "%.*s", CITATION_TEXT_MAX, citation[row]);
+    else if (opt_ecit_blank)
+        append_format(text, "%s", ecite);
+}
+
+// The character after a backslash in a custom format.
+char backslash_character(char ch)
+{
+    switch (ch) {
+    case 't': return '\t';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    default: return ch;
+    }
+}
+
+// One "%" item of a custom format, item being the character after the "%"
+// (the zero byte for a "%" that ends the format).
+void append_percent_item(TextBuffer &text, char item)
+{
+    if (item == '%') {
+        append_char(text, '%');
+        return;
+    }
+    int32_t row = level_row(item);
+    if (row < 0) {
+        std::fprintf(stderr, "unknown escape sequence: %%%c\n", item);
+        return;
+    }
+    if (row >= LEVEL_V)
+        append_level_or_blank(text, row);
+    else
+        append_level_text(text, row);
+}
+
+// -X: "\n[%d.%d] " with w and x when both changed, "\n[%d] " with x when
+// only x changed, nothing while x stays as last printed.
+void build_changed_x_prefix(TextBuffer &text)
+{
+    int32_t w = icitation[LEVEL_W];
+    int32_t x = icitation[LEVEL_X];
+    if (x == prev_cit_x)
+        return;
+    prev_cit_x = x;
+    if (w != prev_cit_w) {
+        prev_cit_w = w;
+        append_format(text, "\n[%d.%d] ", w, x);
+    } else {
+        append_format(text, "\n[%d] ", x);
+    }
+}
+
+// -Y: the same one level further in, with x and y.
+void build_changed_y_prefix(TextBuffer &text)
+{
+    int32_t x = icitation[LEVEL_X];
+    int32_t y = icitation[LEVEL_Y];
+    if (y == prev_cit_y)
+        return;
+    prev_cit_y = y;
+    if (x != prev_cit_x) {
+        prev_cit_x = x;
+        append_format(text, "\n[%d.%d] ", x, y);
+    } else {
+        append_format(text, "\n[%d] ", y);
+    }
+}
+
+// -v..-z: the chosen levels in the order v, w, x, y, each with a dot, then
+// z without one (or the -e text for an empty z), then a tab. A chosen v..y
+// level that is empty gives a bare dot.
+void build_levels_prefix(TextBuffer &text)
+{
+    const int32_t chosen[] = {opt_vcit, opt_wcit, opt_xcit, opt_ycit};
+    for (int32_t i = 0; i < 4; ++i) {
+        if (!chosen[i])
+            continue;
+        append_level(text, LEVEL_V + i);
+        append_char(text, '.');
+    }
+    if (opt_zcit)
+        append_level_or_blank(text, LEVEL_Z);
+    append_char(text, '\t');
+}
+
+} // namespace
+
+void output_work_header()
+{
+    char piece[HEADER_PIECE_SIZE];
+    std::snprintf(piece, sizeof piece, "\n\f[%.*s]  ", CITATION_TEXT_MAX, citation[LEVEL_A]);
+    output_string(piece);
+    std::snprintf(piece, sizeof piece, "[%.*s]  ", CITATION_TEXT_MAX, citation[LEVEL_B]);
+    output_string(piece);
+    std::snprintf(piece, sizeof piece, "[%.*s]  ", CITATION_TEXT_MAX, citation[LEVEL_C]);
+    output_string(piece);
+    std::snprintf(piece, sizeof piece, "[%.*s]\n", CITATION_TEXT_MAX, citation[LEVEL_D]);
+    output_string(piece);
+}
+
+const char *citation_prefix()
+{
+    if (opt_cprefix && !opt_blank)
+        return resolve_cite_format(cformat);
+
+    TextBuffer text = start_text(prefix_text, PREFIX_SIZE);
+    if (opt_blank)
+        append_char(text, '\t');
+    else if (opt_ebook_cit_x)
+        build_changed_x_prefix(text);
+    else if (opt_ebook_cit_y)
+        build_changed_y_prefix(text);
+    else if (opt_vcit || opt_wcit || opt_xcit || opt_ycit || opt_zcit)
+        build_levels_prefix(text);
+    return prefix_text;
+}
+
+const char *resolve_cite_format(const char *format)
+{
+    TextBuffer text = start_text(outbuf, OUTBUF_SIZE);
+    for (const char *p = format; *p != '\0'; ++p) {
+        if (*p == '%') {
+            append_percent_item(text, p[1]);
+            if (p[1] == '\0')
+                break;
+            ++p;
+        } else if (*p == '\\') {
+            if (p[1] == '\0')
+                break;
+            append_char(text, backslash_character(p[1]));
+            ++p;
+        } else {
+            append_char(text, *p);
+        }
+    }
+    return outbuf;
+}
