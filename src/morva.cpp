@@ -63,14 +63,32 @@ int32_t same_file(int fd, const char *path)
         && in.st_ino == out.st_ino;
 }
 
-int open_for_writing(const char *path, int32_t append)
+// Keeps a file off descriptors 0 to 2: when the process was started with a
+// standard stream closed, a file opened in its place would receive the
+// messages meant for that stream.
+int above_standard_streams(int fd)
 {
-    int mode = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return moved;
+}
+
+int open_file(const char *path, int flags)
+{
     int fd;
     do
-        fd = open(path, mode, 0644);
+        fd = open(path, flags | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);
-    return fd;
+    return above_standard_streams(fd);
+}
+
+int open_for_writing(const char *path, int32_t append)
+{
+    return open_file(path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
 }
 
 // Opens the input and the output of the command line. Returns 0, or 1 after
@@ -79,7 +97,7 @@ int32_t open_files(run_files *files, const char *input_path, const char *output_
 {
     files->input_fd = STDIN_FILENO;
     if (input_path[0] != '\0') {
-        files->input_fd = open(input_path, O_RDONLY);
+        files->input_fd = open_file(input_path, O_RDONLY);
         if (files->input_fd < 0) {
             std::perror("\nmorva: input file open");
             return 1;
