@@ -1,0 +1,184 @@
+// Escape codes: the 13 code characters of Beta Code and the number after
+// each, turned into symbols, quotation marks, brackets, combining overlays,
+// blanks, page breaks and switches between Greek and Roman text.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "morva.h"
+#include "symbol_tables.h"
+
+namespace {
+
+constexpr int32_t BLANK = 0x0020;
+constexpr int32_t FORM_FEED = 0x000C;
+
+// True when n indexes an entry of table.
+template <std::size_t N>
+bool within(const std::array<int32_t, N> &table, int32_t n)
+{
+    return n >= 0 && n < static_cast<int32_t>(table.size());
+}
+
+// Outputs entry n of table; a number outside the table outputs nothing.
+template <std::size_t N>
+void output_entry(const std::array<int32_t, N> &table, int32_t n)
+{
+    if (within(table, n))
+        output_utf(table[n]);
+}
+
+// The debug line of -S and -T: the code character, its number, the work
+// citation and the numbers of levels x, y and z, on standard output.
+void print_debug_line(int32_t ch, int32_t n)
+{
+    std::printf("%c%d -- %s %d.%d.%d\n", static_cast<char>(ch), n, citation[LEVEL_B],
+                icitation[LEVEL_X], icitation[LEVEL_Y], icitation[LEVEL_Z]);
+}
+
+// "$" and "&": the new text state; diacritics read so far are dropped.
+void set_text_state(int32_t state)
+{
+    betastate = state;
+    accents = 0;
+}
+
+// "\"": quotation number n opens when it is closed and closes when it is
+// open; each number keeps its own state.
+void toggle_quotation(int32_t n)
+{
+    if (!within(quotation_open_symbol, n))
+        return;
+    if (quotation_open[n]) {
+        output_utf(quotation_close_symbol[n]);
+        quotation_open[n] = 0;
+    } else {
+        output_utf(quotation_open_symbol[n]);
+        quotation_open[n] = 1;
+    }
+}
+
+// "@": 0 is two blanks, 1 a page break (a form feed with -p only).
+void spacing(int32_t n)
+{
+    if (n == 0) {
+        output_utf(BLANK);
+        output_utf(BLANK);
+    } else if (n == 1 && opt_page) {
+        output_utf(FORM_FEED);
+    }
+}
+
+// "^": one blank for every four units and one more; no number (or a
+// negative one) is one blank.
+void output_blanks(int32_t n)
+{
+    int32_t blanks = n <= 0 ? 1 : n / 4 + 1;
+    for (int32_t i = 0; i < blanks; ++i)
+        output_utf(BLANK);
+}
+
+bool is_overlay_number(int32_t n)
+{
+    return std::find(overlay_numbers.begin(), overlay_numbers.end(), n) != overlay_numbers.end();
+}
+
+// "<": an overlay number makes its combining mark the overlay that
+// output_utf appends to every following character (replacing an open one);
+// any other number in the table is output as a character.
+void open_quasi_bracket(int32_t n)
+{
+    if (!within(quasi_bracket_open_symbol, n))
+        return;
+    if (is_overlay_number(n))
+        quasi_bracket_code = quasi_bracket_open_symbol[n];
+    else
+        output_utf(quasi_bracket_open_symbol[n]);
+}
+
+// ">": ends an open overlay whatever its number (any n up to 100, negative
+// ones included), outputting nothing; without an overlay it outputs its
+// entry.
+void close_quasi_bracket(int32_t n)
+{
+    if (n >= static_cast<int32_t>(quasi_bracket_close_symbol.size()))
+        return;
+    if (quasi_bracket_code != 0)
+        quasi_bracket_code = 0;
+    else
+        output_entry(quasi_bracket_close_symbol, n);
+}
+
+// The debug line for the codes of -S.
+void trace_special(int32_t ch, int32_t n)
+{
+    if (opt_debug_special)
+        print_debug_line(ch, n);
+}
+
+// The debug line for the bracket codes of -T.
+void trace_bracket(int32_t ch, int32_t n)
+{
+    if (opt_debug_bracket)
+        print_debug_line(ch, n);
+}
+
+} // namespace
+
+void handle_escape_codes(int32_t ch, int32_t n)
+{
+    switch (ch) {
+    case '$':
+        set_text_state(GREEK);
+        break;
+    case '&':
+        set_text_state(ROMAN);
+        break;
+    case '%':
+        trace_special(ch, n);
+        output_entry(punctuation, n);
+        break;
+    case '#':
+        trace_special(ch, n);
+        output_entry(text_symbols, n);
+        break;
+    case '"':
+        trace_special(ch, n);
+        toggle_quotation(n);
+        break;
+    case '@':
+        trace_special(ch, n);
+        spacing(n);
+        break;
+    case '^':
+        output_blanks(n);
+        break;
+    case '[':
+        trace_bracket(ch, n);
+        output_entry(bracket_open_symbol, n);
+        break;
+    case ']':
+        trace_bracket(ch, n);
+        output_entry(bracket_close_symbol, n);
+        break;
+    case '<':
+        trace_bracket(ch, n);
+        open_quasi_bracket(n);
+        break;
+    case '>':
+        trace_bracket(ch, n);
+        close_quasi_bracket(n);
+        break;
+    case '{':
+        trace_bracket(ch, n);
+        output_entry(non_text_open_symbol, n);
+        break;
+    case '}':
+        trace_bracket(ch, n);
+        output_entry(non_text_close_symbol, n);
+        break;
+    default:
+        break;
+    }
+}
