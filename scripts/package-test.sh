@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack, unpacks it into a scratch root with
+# dpkg -x and checks that the installed programs convert the sample exactly
+# as the build's binary does; checks cmake --install on the way.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-package
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVA_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+installed=(bin/morva bin/morva-corpus share/man/man1/morva.1 share/man/man1/morva-corpus.1)
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+for file in "${installed[@]}"; do
+  [ -e "$scratch/prefix/$file" ] || { echo "cmake --install did not install $file" >&2; exit 1; }
+done
+
+rm -f "$build"/morva_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+debs=("$build"/morva_*.deb)
+deb=${debs[0]}
+depends=$(dpkg-deb --field "$deb" Depends)
+case "$depends" in
+  *libc6*libicu*|*libicu*libc6*) ;;
+  *) echo "$deb: Depends lacks libc6 or libicu: '$depends'" >&2; exit 1 ;;
+esac
+dpkg -x "$deb" "$scratch/root"
+for file in "${installed[@]}"; do
+  [ -e "$scratch/root/usr/$file" ] || { echo "$deb does not hold /usr/$file" >&2; exit 1; }
+done
+
+"$build/morva" corpus/sample-homer.txt "$scratch/built.txt"
+"$scratch/root/usr/bin/morva" corpus/sample-homer.txt "$scratch/installed.txt"
+cmp "$scratch/built.txt" "$scratch/installed.txt"
+
+# The installed morva-corpus runs the morva beside it, not one on PATH.
+mkdir "$scratch/source"
+cp corpus/sample-homer.txt "$scratch/source/SAMPLE.TXT"
+env PATH=/usr/bin:/bin "$scratch/root/usr/bin/morva-corpus" -q "$scratch/source" "$scratch/dest"
+cmp "$scratch/built.txt" "$scratch/dest/SAMPLE.txt"
+echo "package test passed: $deb (Depends: $depends)"

@@ -1,0 +1,416 @@
+// morva-corpus end to end: a directory made of the corpus files (upper-case
+// names, an index file, broken entries) converted by the built program, and
+// every output compared with a single-file morva run with the same options.
+#include <gtest/gtest.h>
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string read_fd(int fd)
+{
+    std::string text;
+    char buffer[65536];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    return text;
+}
+
+// Runs a program with the given words; standard output and standard error
+// are read in full (the error pipe first, which holds little).
+ProgramRun run_program(const std::vector<std::string> &words)
+{
+    std::vector<char *> argv;
+    for (const std::string &word : words)
+        argv.push_back(const_cast<char *>(word.c_str()));
+    argv.push_back(nullptr);
+    int out_pipe[2], err_pipe[2];
+    EXPECT_EQ(pipe(out_pipe), 0);
+    EXPECT_EQ(pipe(err_pipe), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    ProgramRun run;
+    run.err = read_fd(err_pipe[0]);
+    run.out = read_fd(out_pipe[0]);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+std::string read_file(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> names_in(const fs::path &dir)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+    return names;
+}
+
+// The corpus files under the upper-case names of a corpus CD.
+const std::vector<std::pair<std::string, std::string>> corpus_files = {
+    {"sample-homer.txt", "SAMPLE-HOMER.TXT"},
+    {"homer-tlg0012.txt", "HOMER-TLG0012.TXT"},
+    {"vergil-lat0690.txt", "VERGIL-LAT0690.TXT"},
+    {"caesar-lat0448.txt", "CAESAR-LAT0448.TXT"},
+};
+
+const std::set<std::string> converted_names = {"CAESAR-LAT0448.txt", "HOMER-TLG0012.txt", "SAMPLE-HOMER.txt",
+                                               "VERGIL-LAT0690.txt"};
+
+std::string stem_of(const std::string &name)
+{
+    return name.substr(0, name.size() - 4);
+}
+
+class MorvaCorpus : public ::testing::Test {
+protected:
+    fs::path root, source, dest, reference;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/morva-corpus-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        source = root / "TLG";
+        dest = root / "out";
+        reference = root / "reference";
+        fs::create_directory(source);
+        fs::create_directory(reference);
+        for (const auto &[from, to] : corpus_files)
+            fs::copy_file(fs::path(MORVA_CORPUS_DIR) / from, source / to);
+        // Not corpus text files: an index, a directory file, a hidden file.
+        std::ofstream(source / "TLG0012.IDT") << "\xEF\x80 index";
+        std::ofstream(source / "AUTHTAB.DIR") << "index";
+        std::ofstream(source / ".hidden.txt") << "hidden";
+        // A corpus name that morva cannot read: it fails with status 1.
+        fs::create_directory(source / "BROKEN.TXT");
+    }
+
+    void TearDown() override { fs::remove_all(root); }
+
+    ProgramRun corpus(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), MORVA_CORPUS_BINARY);
+        return run_program(words);
+    }
+
+    // morva's own conversion of one source file, into the reference directory.
+    fs::path convert_alone(const std::string &name, const std::vector<std::string> &options,
+                           const std::string &output)
+    {
+        std::vector<std::string> words{MORVA_BINARY};
+        words.insert(words.end(), options.begin(), options.end());
+        words.push_back((source / name).string());
+        words.push_back((reference / output).string());
+        ProgramRun run = run_program(words);
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        return reference / output;
+    }
+
+    // Every output of DEST_DIR equals the single-file morva run.
+    void expect_outputs_equal_morva(const std::vector<std::string> &options)
+    {
+        EXPECT_EQ(names_in(dest), converted_names);
+        for (const auto &entry : corpus_files) {
+            const std::string &name = entry.second;
+            fs::path alone = convert_alone(name, options, stem_of(name) + ".txt");
+            std::string expected = read_file(alone);
+            EXPECT_GT(expected.size(), 1000u) << name;
+            EXPECT_TRUE(read_file(dest / (stem_of(name) + ".txt")) == expected) << name;
+        }
+    }
+};
+
+TEST_F(MorvaCorpus, EveryOutputEqualsASingleMorvaRunAndTheBrokenFileFails)
+{
+    const std::vector<std::vector<std::string>> option_sets = {
+        {},
+        {"-r", "-y", "-z"},
+        {"-Z", "%b %y.%z\\t", "-e", "[NONE]"},
+        {"-b", "-p", "-U"},
+    };
+    for (const std::vector<std::string> &options : option_sets) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        fs::remove_all(dest);
+        std::vector<std::string> words{source.string(), dest.string(), "--"};
+        words.insert(words.end(), options.begin(), options.end());
+        ProgramRun run = corpus(words);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("morva-corpus: BROKEN.TXT: morva: input file read: Is a directory\n"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("morva-corpus: BROKEN.TXT: not converted: morva exit status 1\n"), std::string::npos)
+            << run.err;
+        // No output, partial or temporary, for the failed file, and none for
+        // the index files.
+        expect_outputs_equal_morva(options);
+    }
+}
+
+TEST_F(MorvaCorpus, SummaryCountsFilesAndBytesAndQuietDropsIt)
+{
+    ProgramRun run = corpus({"-j", "2", source.string(), dest.string()});
+    ASSERT_EQ(run.status, 1);
+    uintmax_t bytes_in = 0, bytes_out = 0;
+    for (const auto &entry : corpus_files)
+        bytes_in += fs::file_size(source / entry.second);
+    for (const std::string &name : converted_names)
+        bytes_out += fs::file_size(dest / name);
+    std::string summary = "morva-corpus: 5 files: 4 converted, 1 failed; " + std::to_string(bytes_in) +
+                          " bytes in, " + std::to_string(bytes_out) + " bytes out; ";
+    EXPECT_NE(run.err.find(summary), std::string::npos) << run.err;
+
+    ProgramRun quiet = corpus({"-q", source.string(), dest.string()});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err, "morva-corpus: BROKEN.TXT: morva: input file read: Is a directory\n"
+                         "morva-corpus: BROKEN.TXT: not converted: morva exit status 1\n");
+}
+
+TEST_F(MorvaCorpus, OneJobAndFourJobsGiveTheSameFilesAndMessages)
+{
+    fs::create_directory(source / "ALSO-BROKEN.txt");
+    std::string messages[2];
+    std::map<std::string, std::string> outputs[2];
+    const char *jobs[2] = {"1", "4"};
+    for (int k = 0; k < 2; ++k) {
+        fs::path to = root / ("out-j" + std::string(jobs[k]));
+        ProgramRun run = corpus({"-q", "-j", jobs[k], source.string(), to.string(), "--", "-r", "-x", "-y", "-z"});
+        EXPECT_EQ(run.status, 1);
+        messages[k] = run.err;
+        for (const fs::directory_entry &entry : fs::directory_iterator(to))
+            outputs[k][entry.path().filename().string()] = read_file(entry.path());
+    }
+    EXPECT_EQ(outputs[0].size(), 4u);
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+    // Messages in the order of the names, whatever the order of completion.
+    EXPECT_EQ(messages[0], messages[1]);
+    EXPECT_LT(messages[0].find("ALSO-BROKEN.txt"), messages[0].find("BROKEN.TXT")) << messages[0];
+}
+
+TEST_F(MorvaCorpus, PerWorkOptionGivesOneDirectoryPerInputAndReplacesItOnARerun)
+{
+    // The first run's directories are replaced by those of the second.
+    ASSERT_EQ(corpus({"-q", source.string(), dest.string(), "--", "-W", "-r"}).status, 1);
+    ProgramRun run = corpus({"-q", source.string(), dest.string(), "--", "-W", "-y", "-z"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    std::set<std::string> dirs;
+    for (const std::string &name : converted_names)
+        dirs.insert(stem_of(name) + "/");
+    EXPECT_EQ(names_in(dest), dirs);
+    for (const auto &entry : corpus_files) {
+        const std::string stem = stem_of(entry.second);
+        SCOPED_TRACE(stem);
+        fs::path alone_dir = reference / stem;
+        fs::create_directory(alone_dir);
+        std::vector<std::string> words{MORVA_BINARY, "-W", "-y", "-z", (source / entry.second).string(),
+                                       (alone_dir / stem).string()};
+        ASSERT_EQ(run_program(words).status, 0);
+        std::set<std::string> works = names_in(alone_dir);
+        EXPECT_EQ(names_in(dest / stem), works);
+        EXPECT_TRUE(works.count(stem + "-001.txt") == 1);
+        for (const std::string &work : works)
+            EXPECT_TRUE(read_file(dest / stem / work) == read_file(alone_dir / work)) << work;
+    }
+    EXPECT_EQ(names_in(dest / "HOMER-TLG0012").size(), 3u);
+}
+
+// The text as ICU reads it, and whether it is in the given form.
+bool is_normalized(const std::string &text, const icu::Normalizer2 &form)
+{
+    UErrorCode code = U_ZERO_ERROR;
+    bool result = form.isNormalized(icu::UnicodeString::fromUTF8(text), code);
+    EXPECT_TRUE(U_SUCCESS(code));
+    return result;
+}
+
+std::string normalize(const std::string &text, const icu::Normalizer2 &form)
+{
+    UErrorCode code = U_ZERO_ERROR;
+    std::string result;
+    form.normalize(icu::UnicodeString::fromUTF8(text), code).toUTF8String(result);
+    EXPECT_TRUE(U_SUCCESS(code));
+    return result;
+}
+
+TEST_F(MorvaCorpus, NormalisedOutputsAreInTheirFormAndEqualWholeFileNormalisation)
+{
+    UErrorCode code = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(code);
+    const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(code);
+    ASSERT_TRUE(U_SUCCESS(code));
+    struct Case {
+        const char *option;
+        const icu::Normalizer2 *form;
+        const icu::Normalizer2 *other;
+    };
+    for (const Case &c : {Case{"--nfc", nfc, nfd}, Case{"--nfd", nfd, nfc}}) {
+        SCOPED_TRACE(c.option);
+        fs::remove_all(dest);
+        ProgramRun run = corpus({"-q", c.option, source.string(), dest.string()});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(names_in(dest), converted_names);
+        for (const auto &entry : corpus_files) {
+            const std::string stem = stem_of(entry.second);
+            std::string raw = read_file(convert_alone(entry.second, {}, stem + ".raw"));
+            std::string normalised = read_file(dest / (stem + ".txt"));
+            EXPECT_TRUE(is_normalized(normalised, *c.form)) << stem;
+            if (stem.find("HOMER") != std::string::npos) {  // Greek with accents: the forms differ
+                EXPECT_FALSE(is_normalized(normalised, *c.other)) << stem;
+            }
+            // The Homer output is larger than a piece of the normaliser.
+            EXPECT_TRUE(normalised == normalize(raw, *c.form)) << stem;
+        }
+        // morva's own output is in neither form: the option changed it.
+        EXPECT_FALSE(is_normalized(read_file(reference / "HOMER-TLG0012.raw"), *nfc));
+    }
+}
+
+TEST_F(MorvaCorpus, NormalisationInPiecesKeepsEveryCombiningMarkWithItsLetter)
+{
+    // Roman "e+" gives e and a combining diaeresis, 3 bytes; after the 4
+    // bytes of "abcd" a mark ends exactly at 1 MiB, where the normaliser
+    // cuts its first piece, and its letter must not be cut off from it.
+    fs::path latin = root / "LATIN";
+    fs::create_directory(latin);
+    std::string text = "abcd";
+    for (int k = 0; k < 400000; ++k)
+        text += "e+";
+    std::ofstream(latin / "DIAERESIS.TXT", std::ios::binary) << text;
+    ProgramRun run = corpus({"-q", "--nfc", latin.string(), dest.string(), "--", "-r"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string raw = read_file(convert_alone("../LATIN/DIAERESIS.TXT", {"-r"}, "DIAERESIS.raw"));
+    ASSERT_EQ(raw.size(), 4u + 3u * 400000u);
+    UErrorCode code = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(code);
+    ASSERT_TRUE(U_SUCCESS(code));
+    std::string expected = "abcd";
+    for (int k = 0; k < 400000; ++k)
+        expected += "\u00EB";
+    EXPECT_TRUE(normalize(raw, *nfc) == expected);
+    EXPECT_TRUE(read_file(dest / "DIAERESIS.txt") == expected);
+}
+
+TEST_F(MorvaCorpus, NormalisationAppliesToEveryPerWorkFile)
+{
+    UErrorCode code = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(code);
+    ASSERT_TRUE(U_SUCCESS(code));
+    ProgramRun run = corpus({"-q", "--nfc", source.string(), dest.string(), "--", "-W"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::set<std::string> works = names_in(dest / "HOMER-TLG0012");
+    ASSERT_EQ(works.size(), 3u);
+    for (const std::string &work : works) {
+        std::string text = read_file(dest / "HOMER-TLG0012" / work);
+        EXPECT_GT(text.size(), 1000u) << work;
+        EXPECT_TRUE(is_normalized(text, *nfc)) << work;
+    }
+}
+
+TEST_F(MorvaCorpus, UsageErrorsStopBeforeAnythingIsConverted)
+{
+    const std::string src = source.string(), out = dest.string();
+    struct Case {
+        std::vector<std::string> words;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"-k", src, out}, "unknown option '-k'"},
+        {{src, out, "-r"}, "unknown option '-r' (morva options go after \"--\")"},
+        {{src}, "SOURCE_DIR and DEST_DIR are needed"},
+        {{src, out, root.string()}, "too many directories"},
+        {{"-j", "0", src, out}, "-j needs a number of jobs from 1 to 1024"},
+        {{"-j", src, out}, "-j needs a number"},
+        {{"-jx", src, out}, "the number of jobs must be from 1 to 1024"},
+        {{"--nfc", "--nfd", src, out}, "--nfc and --nfd exclude each other"},
+        {{(root / "missing").string(), out}, "SOURCE_DIR '" + (root / "missing").string() + "': No such file"},
+        {{(source / "TLG0012.IDT").string(), out}, "is not a directory"},
+        {{src, (root / "missing" / "out").string()}, "DEST_DIR '"},
+        {{src, src}, "is SOURCE_DIR"},
+        {{src, src + "/."}, "is SOURCE_DIR"},
+        {{src, out, "--", "out.txt"}, "'out.txt' after \"--\" is not a morva option"},
+        {{src, out, "--", "-r", ""}, "'' after \"--\" is not a morva option"},
+        {{src, out, "--", "-k"}, "morva has no option '-k'"},
+        {{src, out, "--", "--"}, "morva has no option '--'"},
+        {{src, out, "--", "-V"}, "the morva option '-V' traces on standard output"},
+        {{src, out, "--", "-C"}, "the morva option '-C' traces"},
+        {{src, out, "--", "-e"}, "the morva option '-e' needs a parameter"},
+        {{src, out, "--", "-Z", std::string(253, 'x')}, "longer than 252 bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        ProgramRun run = corpus(c.words);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("morva-corpus: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dest));
+    }
+    // Parameters that look like options are parameters: this one converts.
+    ProgramRun run = corpus({"-q", src, out, "--", "-e", "-V", "-Z", "x"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(names_in(dest), converted_names);
+}
+
+TEST_F(MorvaCorpus, AnEmptySourceDirectoryIsSaidSo)
+{
+    fs::path empty = root / "empty";
+    fs::create_directory(empty);
+    std::ofstream(empty / "AUTHTAB.DIR") << "index";
+    ProgramRun run = corpus({empty.string(), dest.string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("no *.txt files in"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_directory(dest));
+    EXPECT_TRUE(fs::is_empty(dest));
+}
+
+TEST_F(MorvaCorpus, TwoNamesForOneOutputAreRefused)
+{
+    fs::copy_file(source / "SAMPLE-HOMER.TXT", source / "SAMPLE-HOMER.txt");
+    ProgramRun run = corpus({source.string(), dest.string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("give the output 'SAMPLE-HOMER.txt'"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(dest));
+}
+
+} // namespace
