@@ -185,6 +185,12 @@ int32_t change_work_file(run_files *files)
         std::fprintf(stderr, "morva: more than %d works for one output name\n", WORK_FILES_MAX);
         return 1;
     }
+    // A per-work name can be the input's own file: opening it would truncate
+    // the text still to be read.
+    if (same_file(files->input_fd, files->path)) {
+        std::fprintf(stderr, "morva: input and output are the same file\n");
+        return 1;
+    }
     output_fd = open_for_writing(files->path, seen);
     if (output_fd < 0) {
         std::perror("\nmorva: new_file create");
@@ -207,7 +213,8 @@ int32_t end_run(run_files *files, int32_t status)
         }
     }
     int32_t regular = !output_is_stdout && is_regular_file(files->path);
-    if (close(output_fd) != 0) {
+    // Closing standard output after its write failed only repeats that report.
+    if (close(output_fd) != 0 && !(output_is_stdout && write_failed)) {
         std::perror("\nmorva output file close");
         status = 1;
     }
@@ -394,7 +401,8 @@ int32_t morva(const char *input_path, const char *output_path)
                 write_output_buffer();
             else if (r != -2 && opt_verbose)
                 std::printf("\nmorva: no more bytes to write");
-            if (r == -2 && !output_is_stdout && change_work_file(&files) != 0) {
+            // After a failed write no further file is opened.
+            if (r == -2 && !output_is_stdout && !write_failed && change_work_file(&files) != 0) {
                 close(files.input_fd);
                 return 1;
             }

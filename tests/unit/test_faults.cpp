@@ -1,0 +1,391 @@
+// Failures around the real binary that the end-to-end case format cannot set
+// up: standard streams closed or on a full device, a reader that leaves the
+// pipe early, a per-work file that cannot be created in the middle of a -W
+// run; and one very large output, which must arrive whole in constant
+// memory.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../fuzz/conversion_check.h"
+
+namespace {
+
+using conversion_check::read_file;
+using conversion_check::write_file;
+
+// How a standard stream of the child is set up.
+enum class Stream { pipe, closed, dev_full };
+
+struct Invocation {
+    std::vector<std::string> words;
+    std::string input;           // written to standard input when it is a pipe
+    Stream in = Stream::pipe;
+    Stream out = Stream::pipe;
+    Stream err = Stream::pipe;
+    std::string dir = "/tmp";    // working directory of the child
+    size_t read_limit = SIZE_MAX; // standard output is closed after this many bytes
+    // When set, standard output is handed over piece by piece instead of kept.
+    std::function<void(const char *, size_t)> on_output;
+};
+
+struct Outcome {
+    int exit_status = -1; // when it exited
+    int signal = 0;       // when a signal ended it
+    std::string out, err;
+    long peak_rss_kb = 0;
+};
+
+void set_stream(int fd, Stream mode, int pipe_end)
+{
+    if (mode == Stream::closed) {
+        close(fd);
+    } else if (mode == Stream::dev_full) {
+        int full = open("/dev/full", O_WRONLY);
+        dup2(full, fd);
+        close(full);
+    } else {
+        dup2(pipe_end, fd);
+    }
+}
+
+Outcome run_morva(const Invocation &run)
+{
+    signal(SIGPIPE, SIG_IGN);
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid == 0) {
+        set_stream(STDIN_FILENO, run.in, in_pipe[0]);
+        set_stream(STDOUT_FILENO, run.out, out_pipe[1]);
+        set_stream(STDERR_FILENO, run.err, err_pipe[1]);
+        signal(SIGPIPE, SIG_DFL);
+        if (chdir(run.dir.c_str()) != 0)
+            _exit(126);
+        std::vector<char *> argv{const_cast<char *>(MORVA_BINARY)};
+        for (const auto &w : run.words)
+            argv.push_back(const_cast<char *>(w.c_str()));
+        argv.push_back(nullptr);
+        execv(MORVA_BINARY, argv.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    std::thread writer(conversion_check::feed_pipe, in_pipe[1], std::cref(run.input), 7u);
+
+    Outcome o;
+    size_t got_out = 0;
+    int fds[2] = {out_pipe[0], err_pipe[0]};
+    std::vector<char> buf(1 << 20);
+    while (fds[0] >= 0 || fds[1] >= 0) {
+        pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+        if (poll(p, 2, -1) < 0 && errno != EINTR)
+            break;
+        for (int k = 0; k < 2; k++) {
+            if (fds[k] < 0 || !(p[k].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            ssize_t got = read(fds[k], buf.data(), buf.size());
+            if (got <= 0) {
+                close(fds[k]);
+                fds[k] = -1;
+                continue;
+            }
+            if (k == 1) {
+                o.err.append(buf.data(), static_cast<size_t>(got));
+                continue;
+            }
+            got_out += static_cast<size_t>(got);
+            if (run.on_output)
+                run.on_output(buf.data(), static_cast<size_t>(got));
+            else
+                o.out.append(buf.data(), static_cast<size_t>(got));
+            if (got_out >= run.read_limit) {
+                close(fds[0]);
+                fds[0] = -1;
+            }
+        }
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    writer.join();
+    if (WIFEXITED(status))
+        o.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        o.signal = WTERMSIG(status);
+    o.peak_rss_kb = usage.ru_maxrss;
+    return o;
+}
+
+// A scratch directory of one test.
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char name[] = "/tmp/morva-faults-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() { conversion_check::remove_path(path); }
+    std::string operator/(const std::string &name) const { return path + "/" + name; }
+};
+
+const std::string WRITE_FAILED_FULL = "\nmorva output file write: No space left on device\n";
+
+TEST(Faults, StandardOutputOnAFullDevice)
+{
+    // With text the write of the converted text fails; without, the final
+    // line feed. Either is reported once, with status 1.
+    for (const std::string input : {"\x80LO/GOS\x80KAI\\", ""}) {
+        Invocation run;
+        run.input = input;
+        run.out = Stream::dev_full;
+        Outcome o = run_morva(run);
+        EXPECT_EQ(o.signal, 0) << input;
+        EXPECT_EQ(o.exit_status, 1) << input;
+        EXPECT_EQ(o.err, WRITE_FAILED_FULL) << input;
+    }
+}
+
+TEST(Faults, WriteFailureOpensNoFurtherPerWorkFile)
+{
+    // The output name is a link to a full device, so the per-work files
+    // would lie beside it. Once a write has failed, the run ends: the work
+    // change it had requested must not create the next work's file.
+    TempDir t;
+    ASSERT_EQ(symlink("/dev/full", (t / "out").c_str()), 0);
+    ASSERT_TRUE(write_file(t / "in", "pre\xEF\x81\xB0\xB0\xB1\xFF\x80one\xEF\x81\xB0\xB0\xB2\xFF\x80two"));
+    Invocation run;
+    run.words = {"-r", "-W", t / "in", t / "out"};
+    Outcome o = run_morva(run);
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_EQ(o.err, WRITE_FAILED_FULL);
+    EXPECT_EQ(conversion_check::list_dir(t.path), (std::vector<std::string>{"in", "out"}));
+}
+
+TEST(Faults, StandardOutputClosed)
+{
+    // Converted text for standard output with descriptor 1 closed: no
+    // crash, the failed write reported first, status 1.
+    for (const std::string input : {"\x80LO/GOS", ""}) {
+        Invocation run;
+        run.input = input;
+        run.out = Stream::closed;
+        Outcome o = run_morva(run);
+        EXPECT_EQ(o.signal, 0) << input;
+        EXPECT_EQ(o.exit_status, 1) << input;
+        EXPECT_EQ(o.err.rfind("\nmorva output file write: Bad file descriptor\n", 0), 0u) << o.err;
+    }
+}
+
+TEST(Faults, StandardInputClosed)
+{
+    Invocation run;
+    run.in = Stream::closed;
+    Outcome o = run_morva(run);
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_EQ(o.err, "\nmorva: input file read: Bad file descriptor\n");
+    EXPECT_EQ(o.out, "\n");
+}
+
+TEST(Faults, FilesNeverTakeTheDescriptorOfAClosedStream)
+{
+    // With standard output or standard error closed, the output file must
+    // not be opened as descriptor 1 or 2: the -V messages and the number
+    // reader's report (digits cut by the buffer end) would land in it.
+    TempDir t;
+    std::string input = "\x80" + std::string(8190, 'A') + "#12";
+    ASSERT_TRUE(write_file(t / "in", input));
+    Invocation reference;
+    reference.words = {t / "in", t / "expected"};
+    Outcome ref = run_morva(reference);
+    ASSERT_EQ(ref.exit_status, 0);
+    ASSERT_NE(ref.err.find("did not complete number"), std::string::npos) << "the input must trigger the report";
+    const std::string expected = read_file(t / "expected");
+
+    struct { Stream out, err; const char *what; } cases[] = {
+        {Stream::closed, Stream::pipe, "standard output closed"},
+        {Stream::pipe, Stream::closed, "standard error closed"},
+        {Stream::closed, Stream::closed, "both closed"},
+    };
+    for (const auto &c : cases) {
+        Invocation run;
+        run.words = {"-V", t / "in", t / "out"};
+        run.out = c.out;
+        run.err = c.err;
+        Outcome o = run_morva(run);
+        EXPECT_EQ(o.signal, 0) << c.what;
+        EXPECT_EQ(o.exit_status, 0) << c.what;
+        EXPECT_EQ(read_file(t / "out"), expected) << c.what;
+    }
+}
+
+TEST(Faults, ReaderLeavingEarlyEndsTheRunQuietlyBySigpipe)
+{
+    Invocation run;
+    run.words = {std::string(MORVA_CORPUS_DIR) + "/homer-tlg0012.txt"};
+    run.read_limit = 4096;
+    Outcome o = run_morva(run);
+    EXPECT_EQ(o.signal, SIGPIPE);
+    EXPECT_EQ(o.err, "");
+}
+
+TEST(Faults, PerWorkFileThatCannotBeCreated)
+{
+    // Work 002's file name is taken by a directory. The run stops there
+    // with the report and status 1; work 001's file, written across many
+    // chunks, is complete and has its permissions.
+    TempDir t;
+    ASSERT_EQ(mkdir((t / "out-002.txt").c_str(), 0755), 0);
+    std::string input = "\xEF\x81\xB0\xB0\xB1\xFF";
+    std::string expected;
+    for (int line = 0; line < 5000; line++) {
+        input += "\x80line";
+        expected += "\nline";
+    }
+    input += "\xEF\x81\xB0\xB0\xB2\xFF\x80two\xEF\x81\xB0\xB0\xB3\xFF\x80three";
+    ASSERT_TRUE(write_file(t / "in", input));
+    Invocation run;
+    run.words = {"-r", "-W", t / "in", t / "out"};
+    Outcome o = run_morva(run);
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_EQ(o.err, "\nmorva: new_file create: Is a directory\n");
+    EXPECT_EQ(read_file(t / "out-001.txt"), expected);
+    struct stat st;
+    ASSERT_EQ(stat((t / "out-001.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(conversion_check::list_dir(t.path), (std::vector<std::string>{"in", "out-001.txt", "out-002.txt"}));
+}
+
+TEST(Faults, PerWorkFileNeverTruncatesTheInput)
+{
+    // The output name "x" and the work "001" name the per-work file
+    // "x-001.txt", which is the input itself. Opening it for writing would
+    // truncate the input after its first chunk and lose the rest.
+    TempDir t;
+    std::string input = "\xEF\x81\xB0\xB0\xB1\xFF";
+    for (int line = 0; line < 5000; line++)
+        input += "\x80line";
+    ASSERT_TRUE(write_file(t / "x-001.txt", input));
+    Invocation run;
+    run.words = {"-r", "-W", t / "x-001.txt", t / "x"};
+    Outcome o = run_morva(run);
+    EXPECT_EQ(read_file(t / "x-001.txt"), input) << "the input was overwritten";
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_NE(o.err, "");
+}
+
+// Checks a stream piece by piece against the repetitions of one line,
+// without keeping it.
+struct RepeatedLines {
+    std::string line;
+    size_t lines = 0;
+    size_t seen = 0;
+    bool matches = true;
+
+    size_t expected_size() const { return line.size() * lines + 1; } // and the final line feed
+    void take(const char *data, size_t size)
+    {
+        const size_t body = line.size() * lines;
+        while (size > 0 && matches) {
+            if (seen >= body) {
+                matches = seen == body && size == 1 && data[0] == '\n';
+                seen += size;
+                return;
+            }
+            size_t at = seen % line.size();
+            size_t piece = std::min(size, line.size() - at);
+            matches = std::memcmp(data, line.data() + at, piece) == 0;
+            data += piece;
+            size -= piece;
+            seen += piece;
+        }
+        seen += size;
+    }
+};
+
+// The converted text of lines "\x80KAI" under -e text -Z format, where the
+// format names the always empty level v 126 times: every line start is 126
+// copies of the -e text.
+std::string big_output_line(const std::string &blank_text)
+{
+    std::string line = "\n";
+    for (int i = 0; i < PARAMETER_MAX / 2; i++)
+        line += blank_text;
+    return line + "\xCE\xBA\xCE\xB1\xCE\xB9"; // και
+}
+
+std::string many_lines(size_t lines)
+{
+    std::string input;
+    for (size_t i = 0; i < lines; i++)
+        input += "\x80KAI";
+    return input;
+}
+
+// Runs the lines with the -e text and the 252-byte format; checks the
+// output against the expected lines as it arrives.
+Outcome run_big_output(size_t lines, const std::string &blank_text, RepeatedLines *check)
+{
+    std::string format;
+    for (int i = 0; i < PARAMETER_MAX / 2; i++)
+        format += "%v";
+    Invocation run;
+    run.words = {"-e", blank_text, "-Z", format};
+    run.input = many_lines(lines);
+    *check = RepeatedLines{big_output_line(blank_text), lines};
+    run.on_output = [check](const char *d, size_t n) { check->take(d, n); };
+    return run_morva(run);
+}
+
+TEST(BigOutput, LongestPrefixArrivesWhole)
+{
+    // 126 items of 252 bytes: the longest prefix that a command line can ask for.
+    RepeatedLines check;
+    Outcome o = run_big_output(300, std::string(PARAMETER_MAX, 'x'), &check);
+    EXPECT_EQ(o.exit_status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(check.matches) << "first difference before byte " << check.seen;
+    EXPECT_EQ(check.seen, check.expected_size());
+}
+
+TEST(BigOutput, HundredThousandLongLinesArriveWholeInConstantMemory)
+{
+    // 100,000 lines of 126 copies of a 64-byte text: 800 MB, some 800
+    // times the output buffer, 16 MB from every chunk of input.
+    const std::string blank_text(64, 'x');
+    RepeatedLines small_check, check;
+    Outcome small = run_big_output(10, blank_text, &small_check);
+    ASSERT_EQ(small.exit_status, 0);
+    ASSERT_TRUE(small_check.matches);
+
+    Outcome o = run_big_output(100000, blank_text, &check);
+    EXPECT_EQ(o.exit_status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(check.matches) << "first difference before byte " << check.seen;
+    EXPECT_EQ(check.seen, check.expected_size());
+
+    // Constant memory: the big run needs no more than a run of ten lines,
+    // give or take some pages; and without sanitizers less than 16 MB.
+    EXPECT_LT(o.peak_rss_kb - small.peak_rss_kb, 4 * 1024) << o.peak_rss_kb << " KB against " << small.peak_rss_kb;
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(o.peak_rss_kb, 16 * 1024);
+#endif
+}
+
+} // namespace
