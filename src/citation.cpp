@@ -8,7 +8,6 @@
 // fit stops at the end of its buffer, still zero-terminated. The buffers are
 // sized so that this never happens for any table and any -e or -Z text the
 // command line accepts.
-#include <cstdarg>
 #include <cstdio>
 
 #include "morva.h"
@@ -67,21 +66,37 @@ void append_char(TextBuffer &text, char ch)
     text.data[text.length] = '\0';
 }
 
-// Appends a printf-formatted text, cut at the end of the buffer.
-__attribute__((format(printf, 2, 3))) void append_format(TextBuffer &text, const char *format, ...)
+// Appends the characters of chars up to its zero byte, at most max of
+// them ("%.*s"), cut at the end of the buffer.
+void append_text(TextBuffer &text, const char *chars, int32_t max)
 {
-    int32_t room = text.size - text.length;
-    if (room <= 1)
-        return;
-    va_list args;
-    va_start(args, format);
-    int written = std::vsnprintf(text.data + text.length, static_cast<size_t>(room), format, args);
-    va_end(args);
-    if (written < 0) {
-        text.data[text.length] = '\0';
-        return;
-    }
-    text.length = written < room ? text.length + written : text.size - 1;
+    for (int32_t i = 0; i < max && chars[i] != '\0'; i++)
+        append_char(text, chars[i]);
+}
+
+// Appends a zero-terminated text whole ("%s"), cut at the end of the buffer.
+void append_text(TextBuffer &text, const char *chars)
+{
+    for (const char *c = chars; *c != '\0'; c++)
+        append_char(text, *c);
+}
+
+// Appends n in decimal ("%d"), cut at the end of the buffer. Written out
+// here rather than with snprintf, which costs more than the rest of a line
+// start: these run at every line.
+void append_number(TextBuffer &text, int32_t n)
+{
+    char digits[NUMBER_DIGITS_MAX];
+    int32_t count = 0;
+    uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (n < 0)
+        append_char(text, '-');
+    while (count > 0)
+        append_char(text, digits[--count]);
 }
 
 // The row of a level letter: a-z rows 0-25, A-Z rows 26-51; -1 for any
@@ -106,9 +121,8 @@ bool level_is_empty(int32_t row)
 void append_level(TextBuffer &text, int32_t row)
 {
     if (icitation[row] != 0)
-        append_format(text, "%d%.*s", icitation[row], CITATION_TEXT_MAX, citation[row]);
-    else
-        append_format(text, "%.*s", CITATION_TEXT_MAX, citation[row]);
+        append_number(text, icitation[row]);
+    append_text(text, citation[row], CITATION_TEXT_MAX);
 }
 
 // A numbered level (v-z, A-Z) in a custom format or as the z piece: its
@@ -116,7 +130,7 @@ void append_level(TextBuffer &text, int32_t row)
 void append_level_or_blank(TextBuffer &text, int32_t row)
 {
     if (opt_ecit_blank && level_is_empty(row))
-        append_format(text, "%s", ecite);
+        append_text(text, ecite);
     else
         append_level(text, row);
 }
@@ -126,9 +140,9 @@ void append_level_or_blank(TextBuffer &text, int32_t row)
 void append_level_text(TextBuffer &text, int32_t row)
 {
     if (citation[row][0] != '\0')
-        append_format(text, "%.*s", CITATION_TEXT_MAX, citation[row]);
+        append_text(text, citation[row], CITATION_TEXT_MAX);
     else if (opt_ecit_blank)
-        append_format(text, "%s", ecite);
+        append_text(text, ecite);
 }
 
 // The character after a backslash in a custom format.
@@ -161,6 +175,23 @@ void append_percent_item(TextBuffer &text, char item)
         append_level_text(text, row);
 }
 
+// The line of -X and -Y: "\n[%d] " with one number, "\n[%d.%d] " with two.
+void append_bracket(TextBuffer &text, int32_t outer, int32_t inner)
+{
+    append_text(text, "\n[");
+    append_number(text, outer);
+    append_char(text, '.');
+    append_number(text, inner);
+    append_text(text, "] ");
+}
+
+void append_bracket(TextBuffer &text, int32_t number)
+{
+    append_text(text, "\n[");
+    append_number(text, number);
+    append_text(text, "] ");
+}
+
 // -X: "\n[%d.%d] " with w and x when both changed, "\n[%d] " with x when
 // only x changed, nothing while x stays as last printed.
 void build_changed_x_prefix(TextBuffer &text)
@@ -172,9 +203,9 @@ void build_changed_x_prefix(TextBuffer &text)
     prev_cit_x = x;
     if (w != prev_cit_w) {
         prev_cit_w = w;
-        append_format(text, "\n[%d.%d] ", w, x);
+        append_bracket(text, w, x);
     } else {
-        append_format(text, "\n[%d] ", x);
+        append_bracket(text, x);
     }
 }
 
@@ -188,9 +219,9 @@ void build_changed_y_prefix(TextBuffer &text)
     prev_cit_y = y;
     if (x != prev_cit_x) {
         prev_cit_x = x;
-        append_format(text, "\n[%d.%d] ", x, y);
+        append_bracket(text, x, y);
     } else {
-        append_format(text, "\n[%d] ", y);
+        append_bracket(text, y);
     }
 }
 

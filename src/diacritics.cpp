@@ -1,8 +1,8 @@
 // Diacritics: the reader of the diacritic characters after a letter, the -U
 // tonos remap, the combining marks after a Roman letter, and the choice of
 // a vowel table. The tables themselves are in vowel_tables.h.
+#include "accent_reader.h"
 #include "morva.h"
-#include "vowel_tables.h"
 
 namespace {
 
@@ -17,21 +17,6 @@ constexpr int32_t COMBINING_YPOGEGRAMMENI = 0x0345;
 constexpr int32_t BREATHING_FIELD = 0x03; // bits 0-1
 constexpr int32_t ACCENT_FIELD = 0x0C;    // bits 2-3
 
-// The value one diacritic character contributes; 0 for any other byte.
-int32_t accent_value(int32_t ch)
-{
-    switch (ch) {
-    case ')': return ACCENT_SMOOTH;
-    case '(': return ACCENT_ROUGH;
-    case '+': return ACCENT_DIAERESIS;
-    case '\\': return ACCENT_GRAVE;
-    case '/': return ACCENT_ACUTE;
-    case '=': return ACCENT_CIRCUMFLEX;
-    case '|': return ACCENT_IOTA_SUBSCRIPT;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 // Starts accents from 0 and reads the diacritic characters at iptr into it.
@@ -41,17 +26,10 @@ int32_t accent_value(int32_t ch)
 // the chunk end, so it may consume bytes that an earlier read left there.
 void get_accents()
 {
-    const byte_set &is_member = betastate == ROMAN ? is_latin_accent_char : is_accent_char;
-    accents = 0;
-    while (iptr <= INPUT_LAST) {
-        const int32_t ch = input_buffer[iptr++];
-        if (is_member(ch)) {
-            store_accents(ch);
-        } else if (ch != 0) {
-            iptr--;
-            return;
-        }
-    }
+    const accent_run run =
+        read_accent_run(betastate == ROMAN ? roman_accent_steps : greek_accent_steps, iptr);
+    iptr = run.end;
+    accents = run.set;
 }
 
 // ORs the value of ch into accents and keeps the five bits the reader owns.
@@ -95,16 +73,8 @@ void output_accents()
 
 const int32_t *vowel_table_for(int32_t letter, int32_t capital)
 {
-    const bool cap = capital != 0;
-    switch (letter) {
-    case 'A': return cap ? Alpha.data() : alpha.data();
-    case 'E': return cap ? Epsilon.data() : epsilon.data();
-    case 'H': return cap ? Eta.data() : eta.data();
-    case 'I': return cap ? Iota.data() : iota.data();
-    case 'O': return cap ? Omicron.data() : omicron.data();
-    case 'U': return cap ? Ypsilon.data() : ypsilon.data();
-    case 'W': return cap ? Omega.data() : omega.data();
-    case 'R': return cap ? Rho.data() : rho.data();
-    default: return nullptr;
-    }
+    if (letter < 0 || letter > 255)
+        return nullptr;
+    const size_t index = static_cast<size_t>(letter);
+    return capital != 0 ? vowel_tables.capital[index] : vowel_tables.small[index];
 }

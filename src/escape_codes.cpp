@@ -21,12 +21,20 @@ bool within(const std::array<int32_t, N> &table, int32_t n)
     return n >= 0 && n < static_cast<int32_t>(table.size());
 }
 
+// Outputs entry n of the count entries; a number outside them outputs
+// nothing. (One function for all tables: as a template inlined for each,
+// GCC 12 merges the copies and then warns about array bounds.)
+void output_entry_of(const int32_t *entries, int32_t count, int32_t n)
+{
+    if (n >= 0 && n < count)
+        output_utf(entries[n]);
+}
+
 // Outputs entry n of table; a number outside the table outputs nothing.
 template <std::size_t N>
 void output_entry(const std::array<int32_t, N> &table, int32_t n)
 {
-    if (within(table, n))
-        output_utf(table[n]);
+    output_entry_of(table.data(), static_cast<int32_t>(N), n);
 }
 
 // The debug line of -S and -T: the code character, its number, the work

@@ -111,11 +111,13 @@ void store_text(int32_t level, const unsigned char *bytes)
 // Command 0: the next number, or the next letter when the level has a text.
 void advance_level(int32_t level)
 {
-    std::size_t length = std::strlen(citation[level]);
-    if (length == 0)
+    // Nearly every line takes this command on a level without a text.
+    if (citation[level][0] == '\0') {
         icitation[level]++;
-    else
-        citation[level][length - 1] = static_cast<char>(citation[level][length - 1] + 1);
+        return;
+    }
+    std::size_t length = std::strlen(citation[level]);
+    citation[level][length - 1] = static_cast<char>(citation[level][length - 1] + 1);
 }
 
 // After command 15 at level b: a text that differs from the last work

@@ -247,53 +247,11 @@ void open_line()
     betastate = opt_roman ? ROMAN : GREEK;
 }
 
-// Appends the UTF-8 form of one code point. A negative value is written as
-// its low byte, which lets UTF-8 text of -e and -Z pass through unchanged.
-inline void encode_utf8(int32_t cp)
-{
-    if (optr > OUTPUT_SIZE - UTF8_MAX)
-        write_output_buffer();
-    char *out = output_buffer + optr;
-    if (cp < 0x80) {
-        if (cp != 0) {
-            out[0] = static_cast<char>(cp & 0xFF);
-            optr += 1;
-        }
-    } else if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        optr += 2;
-    } else if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        optr += 3;
-    } else if (cp <= 0x10FFFF) {
-        out[0] = static_cast<char>(0xF0 | (cp >> 18));
-        out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        optr += 4;
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Output buffer
 // ---------------------------------------------------------------------------
-
-void output_utf(int32_t code_point)
-{
-    encode_utf8(code_point);
-    if (quasi_bracket_code != 0)
-        encode_utf8(quasi_bracket_code);
-}
-
-void output_utf2(int32_t code_point)
-{
-    encode_utf8(code_point);
-}
 
 void output_string(const char *text)
 {

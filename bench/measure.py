@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Helpers of bench/run.sh (standard library only).
+
+    measure.py time --runs N --warmup W --json OUT -- CMD
+        times the shell command CMD (bash -c) N times after W warm-up runs
+        and writes the times in the JSON layout of hyperfine's --export-json
+        (used when hyperfine is not installed)
+    measure.py strip-ids IN OUT
+        writes a lower-case copy of the Beta Code file IN without ID bytes:
+        every run of bytes >= 0x80 becomes one line feed, NUL bytes go
+    measure.py report --rows ROWS --instr INSTR --startup STARTUP
+                      --checks TEXT --runs N --out FILE
+        prints the results table and writes it, with the date and the
+        machine, to FILE
+"""
+
+import argparse
+import json
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+
+# --------------------------------------------------------------------------
+# Measuring
+
+def cmd_time(args):
+    times = []
+    for i in range(args.warmup + args.runs):
+        start = time.perf_counter()
+        subprocess.run(['bash', '-c', args.command], check=True)
+        elapsed = time.perf_counter() - start
+        if i >= args.warmup:
+            times.append(elapsed)
+    result = dict(command=args.command, times=times, median=statistics.median(times),
+                  mean=statistics.mean(times), min=min(times), max=max(times))
+    with open(args.json, 'w') as f:
+        json.dump({'results': [result]}, f)
+
+
+def cmd_strip_ids(args):
+    with open(args.input, 'rb') as f:
+        data = f.read()
+    data = re.sub(rb'[\x80-\xff]+', b'\n', data).replace(b'\0', b'').lower()
+    with open(args.output, 'wb') as f:
+        f.write(data)
+
+
+# --------------------------------------------------------------------------
+# Report
+
+def read_tsv(path):
+    with open(path) as f:
+        return [line.rstrip('\n').split('\t') for line in f if line.strip()]
+
+
+def timing(json_path):
+    with open(json_path) as f:
+        r = json.load(f)['results'][0]
+    times = r['times']
+    return statistics.median(times), min(times), max(times)
+
+
+def machine():
+    cpu = platform.processor() or 'unknown CPU'
+    try:
+        with open('/proc/cpuinfo') as f:
+            for line in f:
+                if line.startswith('model name'):
+                    cpu = line.split(':', 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return '%s, %d cores, Linux %s' % (cpu, os.cpu_count() or 0, platform.release())
+
+
+def mb(n):
+    return n / 1e6
+
+
+def fmt_ratio(x):
+    return '%.2f' % x
+
+
+def cmd_report(args):
+    rows = read_tsv(args.rows)          # group label output json rss bytes
+    instr = read_tsv(args.instr)        # label instructions bytes
+    startup = read_tsv(args.startup)    # label json
+    out = []
+    out.append('Measured %s on %s.' % (time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime()), machine()))
+    out.append('')
+    out.append('%s. Median and spread (fastest to slowest) of %s runs after one '
+               'warm-up run, warm page cache; MB = 10^6 bytes of input. '
+               '"÷ iconv" is the time divided by iconv\'s time for the same input '
+               'and the same kind of output (below 1: faster than iconv).'
+               % (args.tools, args.runs))
+    out.append('')
+    out.append('| input | command | output | median s | spread s | MB/s | ÷ iconv | peak RSS |')
+    out.append('|---|---|---|---:|---:|---:|---:|---:|')
+    medians = {}
+    for group, label, output, path, rss, size in rows:
+        if path == '-':
+            continue
+        medians[(group, label, output)] = timing(path)[0]
+    summary = {}
+    for group, label, output, path, rss, size in rows:
+        if path == '-' and rss.isdigit():
+            out.append('| %s | `%s` | %s | | | | | %.1f MB |' % (group, label, output, int(rss) / 1024))
+            continue
+        if path == '-':
+            out.append('| %s | %s | %s | %s | | | | |' % (group, label, output, rss))
+            continue
+        med, lo, hi = timing(path)
+        ref_output = 'file' if output == 'directory' else output
+        iconv = medians.get((group, 'iconv', ref_output))
+        ratio = fmt_ratio(med / iconv) if iconv else ''
+        rss_text = '%.1f MB' % (int(rss) / 1024) if rss.isdigit() else rss
+        out.append('| %s | `%s` | %s | %.3f | %.3f–%.3f | %.0f | %s | %s |'
+                   % (group, label, output, med, lo, hi, mb(int(size)) / med, ratio, rss_text))
+        summary[(group, label, output)] = (med, int(size), rss)
+    out.append('')
+    out.append('Instructions per input byte (%s):' % args.counter)
+    out.append('')
+    out.append('| input | command | instructions | per byte |')
+    out.append('|---|---|---:|---:|')
+    per_byte = {}
+    for label, count, size in instr:
+        group, command = label.split(' ', 1)
+        per_byte[label] = int(count) / int(size)
+        out.append('| %s | `%s` | %s | %.2f |' % (group, command, f'{int(count):,}', per_byte[label]))
+    out.append('')
+    out.append('Start-up (an empty input, standard output to /dev/null):')
+    out.append('')
+    out.append('| command | median ms | spread ms | ÷ true |')
+    out.append('|---|---:|---:|---:|')
+    start = {label: timing(path) for label, path in startup}
+    true_med = start.get('true', (None,))[0]
+    for label, path in startup:
+        med, lo, hi = start[label]
+        out.append('| `%s` | %.3f | %.3f–%.3f | %.2f |'
+                   % (label, med * 1e3, lo * 1e3, hi * 1e3, med / true_med))
+    out.append('')
+    out.append('Output check: %s' % args.checks)
+    out.append('')
+
+    # Targets, from the rows above.
+    def get(key):
+        return summary.get(key)
+    targets = []
+    d = get(('greek', 'morva', '/dev/null'))
+    i = get(('greek', 'iconv', '/dev/null'))
+    if d and i:
+        x = i[0] / d[0]
+        targets.append(('Greek, default options, /dev/null: ≥ 1.5× iconv\'s throughput',
+                        '%.2f× (%.0f MB/s against %.0f MB/s)' % (x, mb(d[1]) / d[0], mb(i[1]) / i[0]),
+                        x >= 1.5))
+    ipb = per_byte.get('greek morva')
+    if ipb is not None:
+        targets.append(('Greek, default options: ≤ 12 instructions per input byte',
+                        '%.2f' % ipb, ipb <= 12))
+    c = get(('greek', 'morva -b -x -z', '/dev/null'))
+    if d and c:
+        x = c[0] / d[0] - 1
+        targets.append(('Greek, -b -x -z within 10% of the default options (time, /dev/null)',
+                        '%+.1f%%' % (100 * x), x <= 0.10))
+    rss_all = [int(v[2]) for k, v in summary.items() if k[1].startswith('morva') and v[2].isdigit()]
+    small = [r for r in rows if r[0].startswith('1 MiB')]
+    if rss_all:
+        peak = max(rss_all)
+        text = '%.1f MB (largest of the morva rows)' % (peak / 1024)
+        if small and small[0][4].isdigit():
+            text += '; %.1f MB on a 1 MiB input' % (int(small[0][4]) / 1024)
+        targets.append(('Peak resident memory ≤ 4 MB, independent of the input size', text,
+                        peak <= 4096))
+    if true_med and 'morva (empty input)' in start:
+        x = start['morva (empty input)'][0] / true_med
+        targets.append(('Start-up within 2× of `true`', '%.2f×' % x, x <= 2))
+    out.append('Targets:')
+    out.append('')
+    out.append('| target | measured | met |')
+    out.append('|---|---|---|')
+    for name, value, ok in targets:
+        out.append('| %s | %s | %s |' % (name, value, 'yes' if ok else 'no'))
+    text = '\n'.join(out) + '\n'
+    sys.stdout.write(text)
+    with open(args.out, 'w') as f:
+        f.write('# Benchmark results\n\n')
+        f.write('Written by `bench/run.sh`; rerun it to replace this file.\n\n')
+        f.write(text)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    sub = ap.add_subparsers(dest='cmd', required=True)
+    t = sub.add_parser('time')
+    t.add_argument('--runs', type=int, required=True)
+    t.add_argument('--warmup', type=int, default=1)
+    t.add_argument('--json', required=True)
+    t.add_argument('command')
+    s = sub.add_parser('strip-ids')
+    s.add_argument('input')
+    s.add_argument('output')
+    p = sub.add_parser('report')
+    for name in ('rows', 'instr', 'startup', 'checks', 'runs', 'out', 'tools', 'counter'):
+        p.add_argument('--' + name, required=True)
+    args = ap.parse_args()
+    dict(time=cmd_time, strip_ids=cmd_strip_ids,
+         report=cmd_report)[args.cmd.replace('-', '_')](args)
+
+
+if __name__ == '__main__':
+    main()
