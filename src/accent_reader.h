@@ -24,6 +24,21 @@ constexpr int32_t accent_value(int32_t ch)
     }
 }
 
+// The -U remap of a diacritic set: acute alone, diaeresis alone, and
+// diaeresis with acute become the tonos forms of the Greek and Coptic block;
+// an acute with a breathing or an iota subscript keeps its oxia form.
+constexpr int32_t tonos_remap(int32_t set)
+{
+    switch (set) {
+    case ACCENT_ACUTE: return ACCENT_TONOS;
+    case ACCENT_DIAERESIS: return ACCENT_DIALYTIKA;
+    case ACCENT_DIAERESIS | ACCENT_ACUTE: return ACCENT_DIALYTIKA_TONOS;
+    default: return set;
+    }
+}
+
+static_assert(tonos_remap(ACCENT_ACUTE | ACCENT_SMOOTH) == (ACCENT_ACUTE | ACCENT_SMOOTH));
+
 // What the reader does with each byte, in one text state: a member of the
 // state's set ORs its value into accents, NUL is passed over (it adds 0),
 // and any other byte ends the run (END_OF_ACCENTS).

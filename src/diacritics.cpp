@@ -40,17 +40,11 @@ void store_accents(int32_t ch)
     accents = (accents | accent_value(ch)) & ACCENT_READ_MASK;
 }
 
-// Acute alone, diaeresis alone, and diaeresis with acute become the tonos
-// forms of the Greek and Coptic block; an acute with a breathing or an iota
-// subscript keeps its oxia form.
+// The remap itself is tonos_remap (accent_reader.h), which the translator's
+// tables of -U vowel forms also use.
 void mod_accents()
 {
-    switch (accents) {
-    case ACCENT_ACUTE: accents = ACCENT_TONOS; break;
-    case ACCENT_DIAERESIS: accents = ACCENT_DIALYTIKA; break;
-    case ACCENT_DIAERESIS | ACCENT_ACUTE: accents = ACCENT_DIALYTIKA_TONOS; break;
-    default: break;
-    }
+    accents = tonos_remap(accents);
 }
 
 // Emits the combining marks of accents through output_utf, always in the

@@ -23,8 +23,6 @@ constexpr int32_t LEAD_EXCEPTION_END = 0xF9;
 constexpr int32_t LEAD_END_OF_BLOCK = 0xFE;
 constexpr int32_t END_OF_STRING = 0xFF;
 
-constexpr int32_t OUTPUT_FULL = 0xFFFFE; // optr above this: leave the lead byte unread
-
 constexpr int32_t INCOMPLETE = -1; // a length that needs bytes beyond the chunk end
 
 bool is_escape(int32_t lead)
@@ -108,18 +106,6 @@ void store_text(int32_t level, const unsigned char *bytes)
     citation[level][id_char] = '\0';
 }
 
-// Command 0: the next number, or the next letter when the level has a text.
-void advance_level(int32_t level)
-{
-    // Nearly every line takes this command on a level without a text.
-    if (citation[level][0] == '\0') {
-        icitation[level]++;
-        return;
-    }
-    std::size_t length = std::strlen(citation[level]);
-    citation[level][length - 1] = static_cast<char>(citation[level][length - 1] + 1);
-}
-
 // After command 15 at level b: a text that differs from the last work
 // citation becomes the new one, and with -W stops the run (result -2).
 // Every work citation, changed or not, sets book_change.
@@ -147,7 +133,7 @@ int32_t execute_command(const unsigned char *operands)
     int32_t level = id_level;
     switch (id_command) {
     case 0:
-        advance_level(level);
+        advance_citation(level);
         break;
     case 1: case 2: case 3: case 4: case 5: case 6: case 7:
         icitation[level] = id_command;
@@ -340,7 +326,7 @@ int32_t id_code(int32_t size)
 
     while (result == 0 && iptr < end) {
         int32_t lead = input_buffer[iptr];
-        if (lead < 0x80 || optr > OUTPUT_FULL)
+        if (lead < 0x80 || optr > ID_OUTPUT_FULL)
             break;
         int32_t length = code_length(&input_buffer[iptr], end - iptr);
         if (length == INCOMPLETE) {

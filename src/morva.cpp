@@ -232,19 +232,56 @@ int32_t end_run(run_files *files, int32_t status)
 
 // Opens a new output line: the work header after a work citation (with
 // -a/-b/-c/-d), a line feed (none with -N), the citation prefix; then the
-// text state of a line start.
-void open_line()
+// text state of a line start. simple_lines is line_start_is_simple().
+void open_line(bool simple_lines)
 {
-    if (book_change) {
-        if (opt_cit_id)
-            output_work_header();
-        book_change = 0;
+    // The usual line start: no header due, no prefix, no overlay mark after
+    // the line feed; only the line feed itself.
+    if (simple_lines && !book_change && quasi_bracket_code == 0) {
+        append_utf8(utf8_form_of('\n'));
+    } else {
+        if (book_change) {
+            if (opt_cit_id)
+                output_work_header();
+            book_change = 0;
+        }
+        if (!opt_nospace)
+            output_utf('\n');
+        output_string(citation_prefix());
     }
-    if (!opt_nospace)
-        output_utf('\n');
-    output_string(citation_prefix());
     start_new_line = 0;
     betastate = opt_roman ? ROMAN : GREEK;
+}
+
+// True when the options give every line start a line feed and no citation
+// prefix (citation_prefix would return an empty text).
+bool line_start_is_simple()
+{
+    return !opt_nospace && !opt_cprefix && !opt_blank && !opt_ebook_cit_x && !opt_ebook_cit_y && !opt_vcit
+        && !opt_wcit && !opt_xcit && !opt_ycit && !opt_zcit;
+}
+
+// The block scanner's fast path for the ID code of an ordinary line: the
+// lone byte LEAD_NEXT_LINE followed by a text byte, with no code held from
+// the chunk before. It runs command 0 on level z exactly as id_code would
+// (z has no inner levels to reset, and the command cannot stop the run) and
+// returns true with iptr on the text byte; false, with nothing done, when
+// id_code must take the byte. Only without -C and -V, whose traces the
+// decoder prints (the caller checks that).
+bool take_next_line_code(int32_t end)
+{
+    if (input_buffer[iptr] != LEAD_NEXT_LINE || id_pending_count > 0 || optr > ID_OUTPUT_FULL
+        || iptr + 1 >= end)
+        return false;
+    const int32_t next = input_buffer[iptr + 1];
+    if (next == 0 || next >= 0x80)
+        return false;
+    id_process = 1;
+    id_command = 0;
+    id_level = LEVEL_Z;
+    advance_citation(LEVEL_Z);
+    iptr++;
+    return true;
 }
 
 } // namespace
@@ -255,8 +292,24 @@ void open_line()
 
 void output_string(const char *text)
 {
-    for (const char *c = text; *c != '\0'; c++)
-        output_utf(static_cast<signed char>(*c));
+    // With no overlay open, every byte is its own one-byte form (a negative
+    // value stands for its low byte): copied as it is, with the buffer
+    // written out at the same places as output_utf would.
+    if (quasi_bracket_code != 0) {
+        for (const char *c = text; *c != '\0'; c++)
+            output_utf(static_cast<signed char>(*c));
+        return;
+    }
+    int32_t out = optr;
+    for (const char *c = text; *c != '\0'; c++) {
+        if (out > OUTPUT_SIZE - UTF8_MAX) {
+            optr = out;
+            write_output_buffer();
+            out = optr;
+        }
+        output_buffer[out++] = *c;
+    }
+    optr = out;
 }
 
 int32_t write_output_buffer()
@@ -299,11 +352,20 @@ int32_t process_beta(int32_t size)
 {
     int32_t result = 0;
     const int32_t end = iptr + size;
+    // Constant for the run: whether lines may take the fast paths.
+    const bool fast_codes = !opt_debug_cit && !opt_verbose;
+    const bool simple_lines = line_start_is_simple();
     if (opt_verbose)
         std::printf("\n\nmorva: process_beta - %d bytes, iptr = %4.4x, iptr_max = %4.4x", size, iptr, end);
     while (iptr <= INPUT_LAST && iptr < end) {
         int32_t byte = input_buffer[iptr];
         if (byte >= 0x80 || id_pending_count > 0) {
+            if (fast_codes && take_next_line_code(end)) {
+                // The text byte follows: the line starts at once.
+                open_line(simple_lines);
+                beta_code(end - iptr);
+                continue;
+            }
             if (opt_roman)
                 betastate = ROMAN;
             result = id_code(end - iptr);
@@ -318,7 +380,7 @@ int32_t process_beta(int32_t size)
             iptr++;
         } else {
             if (start_new_line)
-                open_line();
+                open_line(simple_lines);
             beta_code(end - iptr);
         }
     }

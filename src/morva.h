@@ -277,6 +277,26 @@ void handle_escape_codes(int32_t ch, int32_t n);
 // the start of the next chunk (whatever the byte there), which completes it.
 int32_t id_code(int32_t size);
 
+// Output position above which the decoder leaves a lead byte unread.
+inline constexpr int32_t ID_OUTPUT_FULL = 0xFFFFE;
+
+// The single-byte code of nearly every line: command 0 at level z.
+inline constexpr int32_t LEAD_NEXT_LINE = 0x80;
+
+// Command 0 on level: the next number, or the next letter when the level
+// has a text. The decoder runs it for every line; the block scanner's fast
+// path for the lone byte LEAD_NEXT_LINE runs it too.
+inline void advance_citation(int32_t level)
+{
+    char *text = citation[level];
+    if (text[0] == '\0') {
+        icitation[level]++;
+        return;
+    }
+    std::size_t length = std::strlen(text);
+    text[length - 1] = static_cast<char>(text[length - 1] + 1);
+}
+
 // ---------------------------------------------------------------------------
 // Line-start citation prefixes (citation.cpp)
 // ---------------------------------------------------------------------------
