@@ -247,9 +247,9 @@ else
     }
 fi
 say "counting instructions ($COUNTER)"
-for spec in "greek morva|$GS" "greek morva -b -x -z|$GS|-b -x -z" "latin morva -r|$LS|-r" \
+for row in "greek morva|$GS" "greek morva -b -x -z|$GS|-b -x -z" "latin morva -r|$LS|-r" \
             "latin morva -r -b -x -z|$LS|-r -b -x -z"; do
-    IFS='|' read -r label input opts <<<"$spec"
+    IFS='|' read -r label input opts <<<"$row"
     # shellcheck disable=SC2086  # the options are words
     printf '%s\t%s\t%s\n' "$label" "$(count "$MORVA" $opts "$input")" "$(bytes "$input")" >>"$INSTR"
 done
