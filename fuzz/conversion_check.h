@@ -6,7 +6,10 @@
 //   - a file and a pipe delivering the same bytes in random pieces give the
 //     same files with the same bytes and the same status;
 //   - every file a run creates lies in its own output directory and is the
-//     output file or a per-work file named after it.
+//     output file or a per-work file named after it;
+//   - the converter's fast paths (whole runs of text, line codes taken at
+//     once) give the same files, bytes and status as its reference path,
+//     which takes every byte one at a time through the rules.
 // Header-only: the fuzz target and the unit tests each compile it.
 #pragma once
 
@@ -188,13 +191,16 @@ inline bool output_must_be_utf8()
         && !opt_cprefix && !opt_ecit_blank;
 }
 
-// Converts the file input_path into out_dir/out.
+// Converts the file input_path into out_dir/out; by the reference path
+// when byte_by_byte is set.
 inline run_result run_from_file(const std::vector<std::string> &words, const std::string &input_path,
-                                const std::string &out_dir)
+                                const std::string &out_dir, bool byte_by_byte = false)
 {
     const char *in = nullptr, *out = nullptr;
     if (!set_command_line(words, input_path, out_dir + "/out", &in, &out))
         return run_result{};
+    if (byte_by_byte)
+        fast_paths = 0;
     int32_t status = morva(in, out);
     std::fflush(stdout);
     return collect(status, out_dir);
@@ -303,9 +309,9 @@ inline size_t total_bytes(const run_result &r)
 }
 
 // A scratch directory for one process, under base, with the input file
-// "in" and one output directory per run ("a", "b", "c").
+// "in" and one output directory per run ("a", "b", "c", "d").
 struct scratch {
-    std::string root, input, a, b, c;
+    std::string root, input, a, b, c, d;
 
     explicit scratch(const std::string &base = "/tmp")
     {
@@ -316,7 +322,8 @@ struct scratch {
         a = root + "/a";
         b = root + "/b";
         c = root + "/c";
-        for (const auto *dir : {&a, &b, &c})
+        d = root + "/d";
+        for (const auto *dir : {&a, &b, &c, &d})
             mkdir(dir->c_str(), 0700);
     }
     ~scratch()
@@ -329,18 +336,18 @@ struct scratch {
     {
         for (const auto &name : list_dir(root)) {
             std::string full = root + "/" + name;
-            if (name == "a" || name == "b" || name == "c")
+            if (name == "a" || name == "b" || name == "c" || name == "d")
                 empty_dir(full);
             else if (name != "in")
                 remove_path(full);
         }
     }
-    // True when the root holds nothing but the input and the three
+    // True when the root holds nothing but the input and the four
     // output directories: no run created a file beside its own directory.
     bool nothing_outside() const
     {
         for (const auto &name : list_dir(root))
-            if (name != "in" && name != "a" && name != "b" && name != "c")
+            if (name != "in" && name != "a" && name != "b" && name != "c" && name != "d")
                 return false;
         return true;
     }

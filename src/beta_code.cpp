@@ -2,11 +2,16 @@
 // the high bit set, into Unicode characters through output_utf.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "accent_reader.h"
 #include "hellenic.h"
+#include "symbol_tables.h"
 #include "morva.h"
 
 namespace {
@@ -255,8 +260,9 @@ static_assert(roman_bytes.fixed_form[':'].length == 2 && roman_bytes.fixed_form[
 
 inline constexpr utf8_form SMALL_SIGMA_FORM = utf8_form_of(SMALL_SIGMA);
 inline constexpr utf8_form FINAL_SIGMA_FORM = utf8_form_of(FINAL_SIGMA);
+inline constexpr utf8_form LUNATE_SIGMA_FORM = utf8_form_of(LUNATE_SIGMA);
 
-// The longest form that translate_plain_run writes for one character.
+// The longest form that the text loops write for one character.
 inline constexpr int32_t PLAIN_FORM_MAX = 3;
 
 constexpr bool plain_forms_fit()
@@ -271,40 +277,28 @@ constexpr bool plain_forms_fit()
             for (const utf8_form &f : vowel)
                 if (f.length > PLAIN_FORM_MAX)
                     return false;
-    return SMALL_SIGMA_FORM.length <= PLAIN_FORM_MAX && FINAL_SIGMA_FORM.length <= PLAIN_FORM_MAX;
+    for (const auto *marks : {&quotation_open_symbol, &quotation_close_symbol})
+        for (int32_t mark : *marks)
+            if (utf8_form_of(mark).length > PLAIN_FORM_MAX)
+                return false;
+    return SMALL_SIGMA_FORM.length <= PLAIN_FORM_MAX && FINAL_SIGMA_FORM.length <= PLAIN_FORM_MAX
+        && LUNATE_SIGMA_FORM.length <= PLAIN_FORM_MAX;
 }
 static_assert(plain_forms_fit());
 
-// What translate_plain_run does with a byte, in one 64-bit entry per byte:
-// the low 32 bits hold the UTF-8 bytes of its fixed character, the high 32
-// bits a code. A code of 0 to PLAIN_FORM_MAX is the length of that form: the
-// loop writes it and goes on, with one load and one test per byte. Larger
-// codes name the other kinds of plain text, and PLAIN_STOP a byte that the
-// main loop must take.
-inline constexpr uint32_t PLAIN_VOWEL = VOWEL_ROW_FIRST; // + the vowel's place in accented_chars
-inline constexpr uint32_t PLAIN_SIGMA = 16;
-inline constexpr uint32_t PLAIN_CAPITAL = 17; // "*" in GREEK
+// What the Roman loop does with a byte, in one 64-bit entry per byte: the
+// low 32 bits hold the UTF-8 bytes of its fixed character, the high 32 bits
+// a code. A code of 0 to PLAIN_FORM_MAX is the length of that form: the
+// loop writes it and goes on, with one load and one test per byte.
+// PLAIN_STOP is a byte that the main loop must take. (The capitals of the
+// Greek loop use the same kind of entry, with PLAIN_VOWEL + the vowel's
+// place in accented_chars for a vowel.)
+inline constexpr uint32_t PLAIN_VOWEL = VOWEL_ROW_FIRST;
 inline constexpr uint32_t PLAIN_STOP = 18;
 
-static_assert(PLAIN_VOWEL > PLAIN_FORM_MAX && PLAIN_VOWEL + 8 <= PLAIN_SIGMA);
+static_assert(PLAIN_VOWEL > PLAIN_FORM_MAX && PLAIN_VOWEL + 8 <= PLAIN_STOP);
 static_assert((ACCENT_SMOOTH | ACCENT_ROUGH | ACCENT_DIAERESIS | ACCENT_GRAVE | ACCENT_ACUTE | ACCENT_CIRCUMFLEX
                | ACCENT_IOTA_SUBSCRIPT) == ACCENT_READ_MASK);
-
-// The length of every bare vowel's form (no diacritics, no -U remap, which
-// leaves the empty set alone): the loop adds it without a lookup.
-inline constexpr int32_t BARE_VOWEL_LENGTH = 2;
-
-constexpr bool bare_vowels_have_one_length()
-{
-    for (size_t v = 0; v < 8; v++)
-        if (vowel_forms.form[VOWEL_ROW_FIRST + v][0].length != BARE_VOWEL_LENGTH
-            || tonos_vowel_forms.form[VOWEL_ROW_FIRST + v][0].length != BARE_VOWEL_LENGTH
-            || greek_bytes.fixed_form[static_cast<unsigned char>(accented_chars[v])].bytes
-                   != vowel_forms.form[VOWEL_ROW_FIRST + v][0].bytes)
-            return false;
-    return true;
-}
-static_assert(bare_vowels_have_one_length());
 
 constexpr uint64_t plain_entry(const utf8_form &form, uint32_t code)
 {
@@ -314,43 +308,25 @@ constexpr uint64_t plain_entry(const utf8_form &form, uint32_t code)
     return bytes | static_cast<uint64_t>(code) << 32;
 }
 
-// The entries of one text state. In ROMAN a letter is an ordinary
-// character here, written at once: the bytes that would be its diacritics
-// (and NUL, which the diacritic reader passes over) stop the loop instead,
-// which then takes back a letter just before them for the main loop to
-// write with its marks.
-struct plain_table {
+// The entries of ROMAN. A letter is an ordinary character here, written at
+// once: the bytes that would be its diacritics (and NUL, which the
+// diacritic reader passes over) stop the loop instead, which then takes
+// back a letter just before them for the main loop to write with its marks.
+struct roman_table {
     std::array<uint64_t, 256> entry{};
-    constexpr plain_table(const byte_table &bytes, int32_t state)
+    constexpr roman_table()
     {
         for (size_t b = 0; b < 256; b++) {
-            const utf8_form &form = bytes.fixed_form[b];
-            switch (bytes.action[b]) {
-            case byte_action::character:
-            case byte_action::roman_letter:
-                entry[b] = plain_entry(form, static_cast<uint32_t>(form.length));
-                break;
-            case byte_action::greek_vowel:
-                entry[b] = plain_entry(form, PLAIN_VOWEL + bytes.vowel_number[b]);
-                break;
-            case byte_action::sigma:
-                entry[b] = plain_entry(form, PLAIN_SIGMA);
-                break;
-            case byte_action::capital:
-                entry[b] = plain_entry(form, PLAIN_CAPITAL);
-                break;
-            default:
-                entry[b] = plain_entry(form, PLAIN_STOP);
-                break;
-            }
-            if (state == ROMAN && roman_accent_steps.step[b] != END_OF_ACCENTS)
-                entry[b] = plain_entry(form, PLAIN_STOP);
+            const utf8_form &form = roman_bytes.fixed_form[b];
+            const byte_action action = roman_bytes.action[b];
+            const bool ordinary = action == byte_action::character || action == byte_action::roman_letter;
+            const bool diacritic = roman_accent_steps.step[b] != END_OF_ACCENTS;
+            entry[b] = plain_entry(form, ordinary && !diacritic ? static_cast<uint32_t>(form.length) : PLAIN_STOP);
         }
     }
 };
 
-inline constexpr plain_table greek_plain{greek_bytes, GREEK};
-inline constexpr plain_table roman_plain{roman_bytes, ROMAN};
+inline constexpr roman_table roman_plain;
 
 // The letter after "*" and its diacritics, in the same kind of entry: a
 // vowel is PLAIN_VOWEL + its place (a row of the capital vowel forms), any
@@ -387,10 +363,9 @@ constexpr bool roman_letters_take_one_byte()
 }
 static_assert(roman_letters_take_one_byte());
 
-static_assert(greek_plain.entry['P'] >> 32 == 2 && greek_plain.entry['E'] >> 32 == PLAIN_VOWEL + 1);
-static_assert(roman_plain.entry['a'] >> 32 == 1 && greek_plain.entry['$'] >> 32 == PLAIN_STOP);
-static_assert(roman_plain.entry['/'] >> 32 == PLAIN_STOP && greek_plain.entry['/'] >> 32 == 1);
-static_assert(greek_plain.entry[0x80] >> 32 == PLAIN_STOP && greek_plain.entry[0] >> 32 == PLAIN_STOP);
+static_assert(roman_plain.entry['a'] >> 32 == 1 && roman_plain.entry['$'] >> 32 == PLAIN_STOP);
+static_assert(roman_plain.entry['/'] >> 32 == PLAIN_STOP && roman_plain.entry[' '] >> 32 == 1);
+static_assert(roman_plain.entry[0x80] >> 32 == PLAIN_STOP && roman_plain.entry[0] >> 32 == PLAIN_STOP);
 
 // The decision of which_sigma from the one byte after the sigma when that
 // byte settles it: a letter or a hyphen, medial; a word end, final; 0 when
@@ -445,152 +420,631 @@ inline diacritic_run read_diacritics(const std::array<int8_t, 256> &steps, const
     return {q, set};
 }
 
-// The diacritic sets that translate_plain_run remembers for accents carry
-// this mark when the -U remap applies to them (those of vowels).
-inline constexpr int32_t REMAPPED_SET = ACCENT_READ_MASK + 1;
-
-// Translates the bytes from iptr up to end that have a fixed character, the
-// Greek vowels and capitals (other than sigma), the sigmas without a number
-// and the Roman letters without diacritics, exactly as the main loop would
-// one by one, in one loop that keeps the input and output positions and the
-// options in locals (a store into output_buffer could change any global, so
-// the compiler would read them again for every byte): that is nearly all
-// text. It leaves the rest to the main loop: any other byte, an open
-// overlay, and an output buffer that would need writing out. accents is
-// left as the last letter would leave it. One instance per text state, each
-// testing first for what its text is mostly made of (no Greek vowel,
-// capital or sigma has an entry in the Roman table). Kept out of line:
-// inlined into beta_code, the loop's registers would be spilled around the
-// rest of the translator.
-template <int32_t State>
-[[gnu::noinline]] void translate_plain_run_in(int32_t end)
+// Translates the Roman text from iptr up to end that the main loop would
+// write byte by byte as fixed characters or letters without diacritics, in
+// one loop that keeps the input and output positions in locals (a store
+// into output_buffer could change any global, so the compiler would read
+// them again for every byte). It stops at any other byte, and where the
+// output buffer would need writing out; the main loop takes it from there.
+// Kept out of line: inlined into beta_code, the loop's registers would be
+// spilled around the rest of the translator.
+[[gnu::noinline]] void translate_roman_run(int32_t end)
 {
-    static_assert(State == GREEK || State == ROMAN);
-    const std::array<uint64_t, 256> &entries = (State == ROMAN ? roman_plain : greek_plain).entry;
-    const auto &forms = (opt_U370 ? tonos_vowel_forms : vowel_forms).form;
-    const auto &capital_forms = (opt_U370 ? tonos_capital_vowel_forms : capital_vowel_forms).form;
-    const std::array<int8_t, 256> &greek_steps = greek_accent_steps.step;
+    const std::array<uint64_t, 256> &entries = roman_plain.entry;
     const std::array<int8_t, 256> &roman_steps = roman_accent_steps.step;
-    const unsigned char *const buffer_end = input_buffer + INPUT_SIZE;
     const unsigned char *const start = input_buffer + iptr;
     const unsigned char *p = start;
     char *out = output_buffer + optr;
-    // The diacritic set read last, -1 for none, with REMAPPED_SET for a
-    // vowel's.
-    int32_t last_accents = -1;
-    // Every character here takes at least one input byte and at most
-    // PLAIN_FORM_MAX output bytes, so up to this position the output buffer
-    // keeps room for UTF8_MAX bytes before each character, as append_utf8
-    // requires; from there on the main loop takes the bytes one by one.
-    // The loop also stops short of the buffer's last byte (the main loop
-    // takes it), so that the byte after the current one is always there to
-    // look at.
+    // Every character here takes one input byte and at most PLAIN_FORM_MAX
+    // output bytes, so up to this position the output buffer keeps room for
+    // UTF8_MAX bytes before each character, as append_utf8 requires. The
+    // loop also stops short of the buffer's last byte (the main loop takes
+    // it), so that the byte after the current one is always there.
     const int32_t room = OUTPUT_SIZE - UTF8_MAX - optr;
     const int32_t stop = room < 0 ? iptr : std::min({end, iptr + room / PLAIN_FORM_MAX, INPUT_LAST});
     const unsigned char *const limit = input_buffer + stop;
     while (p < limit) {
         const uint64_t entry = entries[*p];
         const uint32_t code = static_cast<uint32_t>(entry >> 32);
-        if (code <= PLAIN_FORM_MAX) {
-            put_entry(out, entry);
-            out += code;
-            p++;
-            continue;
-        }
-        if constexpr (State == ROMAN)
+        if (code > PLAIN_FORM_MAX)
             break;
-        if (code < PLAIN_SIGMA) {
-            // A vowel and its diacritics; the -U remap is in the forms.
-            // Most vowels have none: the entry holds the bare vowel's form.
-            int32_t step = greek_steps[p[1]];
-            if (step == END_OF_ACCENTS) {
-                last_accents = 0;
-                put_entry(out, entry);
-                out += BARE_VOWEL_LENGTH;
-                p++;
-                continue;
-            }
-            size_t set = static_cast<size_t>(step);
-            for (p += 2; p < buffer_end; p++) {
-                step = greek_steps[*p];
-                if (step == END_OF_ACCENTS)
-                    break;
-                set |= static_cast<size_t>(step);
-            }
-            last_accents = static_cast<int32_t>(set) | REMAPPED_SET;
-            out = put_form(out, forms[code][set]);
-            continue;
+        put_entry(out, entry);
+        out += code;
+        p++;
+    }
+    // A letter followed by what the diacritic reader would take goes back
+    // to the main loop, which writes it with its marks (its form is its one
+    // byte).
+    if (p > start && is_letter(p[-1]) && roman_steps[*p] != END_OF_ACCENTS) {
+        p--;
+        out--;
+    }
+    // Every letter written here had no diacritics, as get_accents leaves
+    // accents after it.
+    for (const unsigned char *q = p; q > start;)
+        if (is_letter(*--q)) {
+            accents = 0;
+            break;
         }
-        if (code == PLAIN_CAPITAL) {
-            // "*", its diacritics, the letter, and the diacritics after it
-            // when none came before, as translate_capital reads them. A
-            // "*" without a letter before the buffer end, and a capital
-            // sigma, are left to it.
-            diacritic_run run = read_diacritics(greek_steps, p + 1, buffer_end);
-            if (run.end == buffer_end)
-                break;
-            const uint64_t letter = capital_letters.entry[*run.end];
-            const uint32_t kind = static_cast<uint32_t>(letter >> 32);
-            if (kind == PLAIN_STOP)
-                break;
-            p = run.end + 1;
-            if (run.set == 0) {
-                run = read_diacritics(greek_steps, p, buffer_end);
-                p = run.end;
-            }
-            if (kind <= PLAIN_FORM_MAX) {
-                put_entry(out, letter);
-                out += kind;
-                last_accents = static_cast<int32_t>(run.set);
-            } else {
-                out = put_form(out, capital_forms[kind][run.set]);
-                last_accents = static_cast<int32_t>(run.set) | REMAPPED_SET;
-            }
-            continue;
+    iptr = static_cast<int32_t>(p - input_buffer);
+    optr = static_cast<int32_t>(out - output_buffer);
+}
+
+// ---------------------------------------------------------------------------
+// Greek text: one step per byte, chosen by the byte and the byte before it
+// ---------------------------------------------------------------------------
+//
+// The character of a Greek vowel depends on the diacritics after it, and
+// that of a sigma on the byte after it. The Greek loop therefore holds a
+// vowel or a sigma back until it sees the next byte: each step looks up the
+// pair (byte before, byte) and writes what that pair settles, which is the
+// held-back vowel or sigma before (if any) and the byte's own character
+// (unless it is held back in its turn). A vowel and one diacritic after it
+// are written as the one character of the pair. The ID code of an ordinary
+// line, the lone LEAD_NEXT_LINE, is held back the same way, when the loop
+// may take line starts: followed by a text byte, it is the line feed of the
+// line start. One table lookup, one store and one test per byte, without a
+// branch that depends on the text. Everything the pair does not settle is a
+// slow step: a second diacritic, a capital, a code or a hyphen, a sigma that
+// needs more than one byte of look-ahead or has a number, any other ID code.
+
+// What an ordinary step writes is stored as 4 bytes at once: at most a
+// held-back character (2 bytes) and a fixed character (2; the few 3-byte
+// ones after a held-back character are slow steps). Four bytes an entry
+// keep the table that the text uses small enough for the first-level
+// cache.
+inline constexpr int32_t PAIR_STORE = 4;
+inline constexpr size_t PAIR_COUNT = 256 * 256;
+
+// The step of a pair: 0 or more is the number of bytes to write (the pair's
+// bytes, then the next byte); a negative value is a slow step.
+inline constexpr int8_t PAIR_STOP = -1;    // write what is held back; the main loop takes the byte
+inline constexpr int8_t PAIR_GIVE_BACK = -2; // the main loop takes the held-back byte
+inline constexpr int8_t PAIR_RUN = -3;     // a diacritic (or NUL) after a diacritic (or NUL)
+inline constexpr int8_t PAIR_CAPITAL = -4; // "*", after what is held back
+inline constexpr int8_t PAIR_QUOTATION = -5; // the code character "\"", after what is held back
+inline constexpr int8_t PAIR_SIGMA_NUMBER = -6; // a digit after a held-back sigma
+inline constexpr int8_t PAIR_LINE = -7;      // a text byte after LEAD_NEXT_LINE, when the line start has a prefix
+
+// Where a slow step keeps the length of what is held back: the last of
+// its 4 bytes (the bytes held back are at most 2).
+inline constexpr int32_t HELD_LENGTH_SHIFT = 24;
+
+// A byte that the diacritic reader takes in Greek (NUL, which it passes
+// over, included).
+constexpr bool is_greek_diacritic(int32_t b) { return greek_accent_steps.step[static_cast<size_t>(b)] != END_OF_ACCENTS; }
+
+// The text bytes whose character waits for the next byte.
+constexpr bool is_held_back(int32_t b) { return b == 'S' || is_accented_char(b); }
+
+// A byte before the first one of a run, that settles nothing: a byte with
+// the high bit set other than LEAD_NEXT_LINE.
+inline constexpr int32_t NO_BYTE_BEFORE = 0x81;
+
+static_assert(!is_greek_diacritic(NO_BYTE_BEFORE) && !is_held_back(NO_BYTE_BEFORE) && NO_BYTE_BEFORE != LEAD_NEXT_LINE);
+
+struct pair_bytes {
+    uint32_t bytes = 0;
+    int32_t length = 0;
+    constexpr void append(const utf8_form &form)
+    {
+        for (int32_t i = 0; i < form.length; i++)
+            bytes |= static_cast<uint32_t>(static_cast<unsigned char>(form.bytes[static_cast<size_t>(i)]))
+                     << (8 * (length + i));
+        length += form.length;
+    }
+    // The bytes with their length in the last byte when that is free, where
+    // a slow step finds it (an ordinary step ignores what it stores past
+    // its length).
+    constexpr uint32_t with_length() const
+    {
+        return length < PAIR_STORE ? bytes | static_cast<uint32_t>(length) << HELD_LENGTH_SHIFT : bytes;
+    }
+};
+
+struct pair_step {
+    uint32_t bytes;
+    int8_t step;
+};
+
+constexpr pair_step ordinary_step(const pair_bytes &b) { return {b.with_length(), static_cast<int8_t>(b.length)}; }
+constexpr pair_step slow_step(const pair_bytes &b, int8_t step) { return {b.with_length(), step}; }
+
+// The step of the pair (before, byte), with the vowel forms of one -U
+// setting; with lines, the lone LEAD_NEXT_LINE is held back.
+constexpr pair_step pair_step_of(int32_t before, int32_t byte, const vowel_form_table &forms, bool lines)
+{
+    pair_bytes held;
+    if (is_accented_char(before)) {
+        const size_t row = VOWEL_ROW_FIRST + greek_bytes.vowel_number[static_cast<size_t>(before)];
+        if (is_greek_diacritic(byte)) {
+            held.append(forms.form[row][static_cast<size_t>(greek_accent_steps.step[static_cast<size_t>(byte)])]);
+            return ordinary_step(held);
         }
-        if (code == PLAIN_SIGMA && !is_digit(p[1])) {
-            // getnum would find no digit and give 0: the look-ahead decides,
-            // mostly from the next byte alone.
-            p++;
-            const uint8_t decision = sigma_after.decision[*p];
-            const bool final = decision == 0 ? which_sigma(static_cast<int32_t>(p - input_buffer)) == FINAL_SIGMA
-                                             : decision == 2;
-            out = put_form(out, final ? FINAL_SIGMA_FORM : SMALL_SIGMA_FORM);
-            continue;
-        }
+        held.append(forms.form[row][0]);
+    } else if (before == 'S') {
+        // translate_sigma: a digit starts a number; otherwise the
+        // look-ahead, when this byte settles it.
+        const uint8_t decision = sigma_after.decision[static_cast<size_t>(byte)];
+        if (is_digit(byte))
+            return slow_step(held, PAIR_SIGMA_NUMBER);
+        if (decision == 0)
+            return slow_step(held, PAIR_GIVE_BACK);
+        held.append(decision == 2 ? FINAL_SIGMA_FORM : SMALL_SIGMA_FORM);
+    } else if (is_greek_diacritic(before) && is_greek_diacritic(byte)) {
+        return slow_step(held, PAIR_RUN);
+    } else if (before == LEAD_NEXT_LINE) {
+        // Only reached with lines. A text byte after it: the line start
+        // (the block scanner's fast path); anything else goes to the
+        // ID-code decoder.
+        if (byte == 0 || byte >= 0x80)
+            return slow_step(held, PAIR_GIVE_BACK);
+        held.append(utf8_form_of('\n'));
+    }
+    switch (greek_bytes.action[static_cast<size_t>(byte)]) {
+    case byte_action::end_of_run:
+        return lines && byte == LEAD_NEXT_LINE ? ordinary_step(held) : slow_step(held, PAIR_STOP);
+    case byte_action::capital:
+        return slow_step(held, PAIR_CAPITAL);
+    case byte_action::escape_code:
+        return slow_step(held, byte == '"' ? PAIR_QUOTATION : PAIR_STOP);
+    case byte_action::hyphen:
+    case byte_action::roman_letter:
+        return slow_step(held, PAIR_STOP);
+    case byte_action::greek_vowel:
+    case byte_action::sigma:
+    case byte_action::skip:
+        break;
+    case byte_action::character:
+        if (held.length + greek_bytes.fixed_form[static_cast<size_t>(byte)].length > PAIR_STORE)
+            return slow_step(held, PAIR_STOP);
+        held.append(greek_bytes.fixed_form[static_cast<size_t>(byte)]);
         break;
     }
-    if constexpr (State == ROMAN) {
-        // A letter followed by what the diacritic reader would take goes
-        // back to the main loop (its form is its one byte). Every letter
-        // written here had no diacritics: accents is 0 after it, as
-        // get_accents leaves it.
-        if (p > start && is_letter(p[-1]) && roman_steps[*p] != END_OF_ACCENTS) {
-            p--;
-            out--;
-        }
-        for (const unsigned char *q = p; q > start;)
-            if (is_letter(*--q)) {
-                last_accents = 0;
-                break;
+    return ordinary_step(held);
+}
+
+// The pairs, indexed by the byte before | the byte << 8, for one -U
+// setting (the vowels' forms, and so the lengths of some steps, differ):
+// the bytes, and the steps for each way of taking line starts. The bytes
+// are the same either way (the pairs after LEAD_NEXT_LINE are only reached
+// with lines), which the table checks as it is built.
+struct greek_pair_table {
+    std::array<uint32_t, PAIR_COUNT> bytes{};
+    std::array<int8_t, PAIR_COUNT> step{};
+    std::array<int8_t, PAIR_COUNT> line_step{};
+    std::array<int8_t, PAIR_COUNT> prefixed_line_step{};
+    bool same_bytes = true;
+    constexpr explicit greek_pair_table(const vowel_form_table &forms)
+    {
+        for (int32_t byte = 0; byte < 256; byte++)
+            for (int32_t before = 0; before < 256; before++) {
+                const size_t index = static_cast<size_t>(before | byte << 8);
+                const pair_step with_lines = pair_step_of(before, byte, forms, true);
+                const pair_step without = pair_step_of(before, byte, forms, false);
+                bytes[index] = with_lines.bytes;
+                line_step[index] = with_lines.step;
+                step[index] = without.step;
+                // A line start that prints more than the line feed is a
+                // slow step, whatever the text byte.
+                prefixed_line_step[index] =
+                    before == LEAD_NEXT_LINE && byte != 0 && byte < 0x80 ? PAIR_LINE : with_lines.step;
+                if (before != LEAD_NEXT_LINE && without.bytes != with_lines.bytes)
+                    same_bytes = false;
             }
     }
-    if (last_accents >= 0) {
-        const int32_t set = last_accents & ACCENT_READ_MASK;
-        accents = opt_U370 && (last_accents & REMAPPED_SET) != 0 ? tonos_remap(set) : set;
+};
+
+inline constexpr greek_pair_table greek_pairs{vowel_forms};
+inline constexpr greek_pair_table tonos_greek_pairs{tonos_vowel_forms};
+
+static_assert(greek_pairs.same_bytes && tonos_greek_pairs.same_bytes);
+
+constexpr size_t pair_index(int32_t before, int32_t byte) { return static_cast<size_t>(before | byte << 8); }
+
+
+static_assert(greek_pairs.step[pair_index('A', ')')] == 3 && greek_pairs.step[pair_index('A', 'N')] == 4);
+static_assert(greek_pairs.step[pair_index('S', ' ')] == 3 && greek_pairs.step[pair_index('S', '1')] == PAIR_SIGMA_NUMBER);
+static_assert(greek_pairs.step[pair_index('S', ')')] == PAIR_GIVE_BACK && greek_pairs.step[pair_index('N', '"')] == PAIR_QUOTATION);
+static_assert(greek_pairs.step[pair_index(')', '/')] == PAIR_RUN && greek_pairs.step[pair_index('N', '/')] == 1);
+static_assert(greek_pairs.step[pair_index('N', 'A')] == 0 && greek_pairs.step[pair_index('A', 0x80)] == PAIR_STOP);
+static_assert(greek_pairs.line_step[pair_index('A', 0x80)] == 2 && greek_pairs.line_step[pair_index(0x80, 'N')] == 3);
+static_assert(greek_pairs.line_step[pair_index(0x80, 0)] == PAIR_GIVE_BACK);
+static_assert(greek_pairs.prefixed_line_step[pair_index(0x80, '*')] == PAIR_LINE
+              && greek_pairs.prefixed_line_step[pair_index(0x80, 0x80)] == PAIR_GIVE_BACK);
+static_assert(greek_pairs.bytes[pair_index('A', 0x80)] >> HELD_LENGTH_SHIFT == 2);
+static_assert(tonos_greek_pairs.step[pair_index('A', '/')] == 2 && greek_pairs.step[pair_index('A', '/')] == 3);
+
+// The pair index of the bytes at p - 1 and p, in one 16-bit load.
+inline size_t pair_at(const unsigned char *p)
+{
+    uint16_t pair;
+    std::memcpy(&pair, p - 1, sizeof pair);
+    if constexpr (std::endian::native == std::endian::big)
+        pair = static_cast<uint16_t>(pair >> 8 | pair << 8);
+    return pair;
+}
+
+// Writes the bytes of a step at out (room for PAIR_STORE bytes).
+inline void put_pair(char *out, uint32_t bytes) { std::memcpy(out, &bytes, PAIR_STORE); }
+
+// The bytes LEAD_NEXT_LINE between from and to. With SSE2, 16 at a time:
+// each lane of a vector of byte sums counts one column, for at most 255
+// rows, and one sum of absolute differences adds the lanes up.
+int32_t count_line_codes(const unsigned char *from, const unsigned char *to)
+{
+    int32_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lead = _mm_set1_epi8(static_cast<char>(LEAD_NEXT_LINE));
+    while (to - from >= 16) {
+        const unsigned char *rows_end = from + std::min<ptrdiff_t>((to - from) / 16, 255) * 16;
+        __m128i sums = _mm_setzero_si128();
+        for (; from < rows_end; from += 16) {
+            const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            // A lane that holds the byte compares as all ones: minus one.
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(row, lead));
+        }
+        const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
     }
+#endif
+    for (; from < to; from++)
+        count += *from == LEAD_NEXT_LINE;
+    return count;
+}
+
+// What the block scanner's fast path for the ordinary line code does to the
+// state, for each LEAD_NEXT_LINE that the Greek loop took between from and
+// to: command 0 on level z (a count, or the last letter of its text, moves
+// on by one for each), and the line start.
+void take_line_codes(const unsigned char *from, const unsigned char *to)
+{
+    const int32_t lines = count_line_codes(from, to);
+    if (lines == 0)
+        return;
+    id_process = 1;
+    id_command = 0;
+    id_level = LEVEL_Z;
+    char *text = citation[LEVEL_Z];
+    if (text[0] == '\0') {
+        icitation[LEVEL_Z] += static_cast<int32_t>(lines);
+    } else {
+        const std::size_t length = std::strlen(text);
+        text[length - 1] = static_cast<char>(static_cast<unsigned char>(text[length - 1]) + (lines & 0xFF));
+    }
+    start_new_line = 0;
+}
+
+// The most that a line start with a prefix writes: the line feed and the
+// longest prefix.
+inline constexpr int32_t LINE_START_MAX = 1 + OUTBUF_SIZE;
+
+// The line start of the ID code LEAD_NEXT_LINE, as the block scanner's fast
+// path and open_line write it when the options give it a prefix: command 0
+// on level z, the line feed (none with -N) and the citation prefix, into
+// output_buffer at optr (room for LINE_START_MAX bytes). The prefix may
+// print a message, which writes out the output of earlier scans first and
+// so moves the rest of the buffer: the caller passes its output position
+// in optr and takes it back from there.
+void take_prefixed_line_start()
+{
+    id_process = 1;
+    id_command = 0;
+    id_level = LEVEL_Z;
+    advance_citation(LEVEL_Z);
+    if (!opt_nospace)
+        output_buffer[optr++] = '\n';
+    append_citation_prefix();
+    start_new_line = 0;
+    betastate = opt_roman ? ROMAN : GREEK;
+}
+
+// The line start of LEAD_NEXT_LINE when the line before opened in the same
+// run with the prefix at memo (length bytes), and the prefix ends in the
+// number of level z (at least 1, no text) and a tab: command 0 moves z on
+// by one, so the prefix is the same with that number one higher. Written
+// at out (room for LINE_START_MAX bytes), which moves on; false, with
+// nothing done, when the number would take one more digit.
+bool repeat_line_start(char *&out, const char *memo, int32_t length)
+{
+    char *line = out + (opt_nospace ? 0 : 1);
+    // A short prefix moves as 16 bytes at once (the room has them).
+    constexpr int32_t SHORT_PREFIX = 16;
+    static_assert(SHORT_PREFIX <= LINE_START_MAX);
+    if (length <= SHORT_PREFIX)
+        std::memmove(line, memo, SHORT_PREFIX);
+    else
+        std::memmove(line, memo, static_cast<size_t>(length));
+    char *digit = line + length - 2;
+    while (digit >= line && *digit == '9')
+        *digit-- = '0';
+    if (digit < line || !is_digit(*digit))
+        return false;
+    ++*digit;
+    if (!opt_nospace)
+        *out = '\n';
+    id_process = 1;
+    id_command = 0;
+    id_level = LEVEL_Z;
+    icitation[LEVEL_Z]++;
+    start_new_line = 0;
+    out = line + length;
+    return true;
+}
+
+// The prefix of the last line start in a run of the Greek loop (in
+// output_buffer), kept when the prefix ends in the number of level z: up
+// to the next line start of the run only z moves on (the run takes no other
+// ID code), so the next prefix is the same with that number one higher.
+struct prefix_memo {
+    bool kept;          // the options' prefix ends in z's number
+    const char *prefix; // the last prefix, nullptr for none yet
+    int32_t length;
+};
+
+// The line start of LEAD_NEXT_LINE with a prefix, at out (room for
+// LINE_START_MAX bytes); returns the new output position. Repeats the
+// memo's prefix when it can, else writes it through
+// take_prefixed_line_start. Out of line: the loop's registers stay free.
+[[gnu::noinline]] char *open_prefixed_line(char *out, prefix_memo &memo)
+{
+    if (memo.prefix != nullptr && citation[LEVEL_Z][0] == '\0' && icitation[LEVEL_Z] >= 1
+        && repeat_line_start(out, memo.prefix, memo.length)) {
+        memo.prefix = out - memo.length;
+        return out;
+    }
+    optr = static_cast<int32_t>(out - output_buffer);
+    take_prefixed_line_start();
+    const char *prefix = out + (opt_nospace ? 0 : 1);
+    out = output_buffer + optr;
+    if (memo.kept) {
+        memo.prefix = prefix;
+        memo.length = static_cast<int32_t>(out - prefix);
+    }
+    return out;
+}
+
+// The run of Greek text from iptr up to end, step by step (see above), for
+// the -U setting Tonos. With a LineMode other than LINES_NONE, ordinary
+// line starts are taken here too, as the block scanner would take them:
+// with LINES_PLAIN as ordinary steps (a line feed, no prefix), with
+// LINES_PREFIXED as slow steps that write the line start of the options. Stops at the first byte that
+// the main loop must take, and where the output buffer would need writing
+// out.
+template <bool Tonos, int32_t LineMode>
+[[gnu::noinline]] void translate_greek_run(int32_t end)
+{
+    const greek_pair_table &pairs = Tonos ? tonos_greek_pairs : greek_pairs;
+    const std::array<uint32_t, PAIR_COUNT> &pair_bytes = pairs.bytes;
+    const std::array<int8_t, PAIR_COUNT> &pair_steps = LineMode == LINES_PLAIN      ? pairs.line_step
+                                                       : LineMode == LINES_PREFIXED ? pairs.prefixed_line_step
+                                                                                    : pairs.step;
+    const auto &forms = (Tonos ? tonos_vowel_forms : vowel_forms).form;
+    const auto &capital_forms = (Tonos ? tonos_capital_vowel_forms : capital_vowel_forms).form;
+    const std::array<int8_t, 256> &steps = greek_accent_steps.step;
+    const unsigned char *const buffer_end = input_buffer + INPUT_SIZE;
+    const unsigned char *const start = input_buffer + iptr;
+    const unsigned char *p = start;
+    char *out = output_buffer + optr;
+    // Every character takes at least one input byte and at most
+    // PLAIN_FORM_MAX output bytes (a held-back one too, when it is
+    // written), so up to this position the output buffer keeps room for the
+    // PAIR_STORE bytes of every step; from there on the main loop takes the
+    // bytes one by one. The loop also stops short of the buffer's last byte.
+    const int32_t room = OUTPUT_SIZE - PAIR_STORE - optr;
+    const int32_t stop = room < 0 ? iptr : std::min({end, iptr + room / PLAIN_FORM_MAX, INPUT_LAST});
+    const unsigned char *limit = input_buffer + stop;
+
+    // A diacritic (or NUL) at p after a diacritic (or NUL) at p - 1. After
+    // a vowel that this loop held back, the vowel was written with the
+    // run's first diacritic (or bare, after a NUL); it is written again
+    // with the whole run, read as far as the reader reads it. After
+    // anything else they are characters of their own.
+    auto extend_run = [&] {
+        // Mostly a vowel with two diacritics, after which the run ends.
+        if (p - 2 >= start && p + 1 < buffer_end && is_accented_char(p[-2]) && !is_greek_diacritic(p[1])) {
+            const auto &vowel = forms[VOWEL_ROW_FIRST + greek_bytes.vowel_number[p[-2]]];
+            const size_t before = static_cast<size_t>(steps[p[-1]]);
+            out -= vowel[before].length;
+            out = put_form(out, vowel[before | static_cast<size_t>(steps[p[0]])]);
+            p++;
+            return;
+        }
+        const unsigned char *first = p - 1;
+        while (first > start && is_greek_diacritic(first[-1]))
+            first--;
+        if (first > start && is_accented_char(first[-1])) {
+            const auto &vowel = forms[VOWEL_ROW_FIRST + greek_bytes.vowel_number[first[-1]]];
+            const diacritic_run before = read_diacritics(steps, first, p);
+            const diacritic_run run = read_diacritics(steps, p, buffer_end);
+            out -= vowel[before.set].length;
+            out = put_form(out, vowel[before.set | run.set]);
+            p = run.end;
+        } else {
+            for (; p < limit && is_greek_diacritic(*p); p++)
+                out = put_form(out, greek_bytes.fixed_form[*p]);
+        }
+    };
+
+    // The quotation code at p and its number, as handle_escape_codes takes
+    // it: the mark of the number, opening or closing. Numbers of more than
+    // two digits, or that the buffer end cuts, and the traces of -S are
+    // left to the main loop (false, with nothing done).
+    auto take_quotation = [&](const unsigned char *&at) {
+        const unsigned char *q = at + 1;
+        int32_t n = 0;
+        for (int32_t digits = 0; digits < 3 && q < buffer_end && is_digit(*q); digits++, q++)
+            n = n * 10 + (*q - '0');
+        if (q >= buffer_end || is_digit(*q) || opt_debug_special)
+            return false;
+        if (n < QUOTATION_NUMBERS) {
+            const size_t number = static_cast<size_t>(n);
+            const int32_t mark = quotation_open[number] ? quotation_close_symbol[number] : quotation_open_symbol[number];
+            quotation_open[number] = !quotation_open[number];
+            out = put_form(out, utf8_form_of(mark));
+        }
+        at = q;
+        return true;
+    };
+
+    // The last prefix written in this run, for the next line start.
+    prefix_memo memo{LineMode == LINES_PREFIXED && !opt_roman && prefix_ends_in_level_z(), nullptr, 0};
+
+    // True when the byte before p, if held back, is still owed.
+    bool owed = false;
+    // The first byte: nothing before it is held back (the main loop took
+    // it), so it is looked up after NO_BYTE_BEFORE.
+    size_t index = pair_index(NO_BYTE_BEFORE, p < limit ? *p : 0);
+    while (p < limit) {
+        int8_t step = pair_steps[index];
+        if (step >= 0) [[likely]] {
+            put_pair(out, pair_bytes[index]);
+            out += step;
+            p++;
+            // Then two steps at a time while neither is slow: one test
+            // and one loop end for both.
+            while (p + 1 < limit) {
+                const size_t first = pair_at(p);
+                const size_t second = pair_at(p + 1);
+                const int8_t first_step = pair_steps[first];
+                const int8_t second_step = pair_steps[second];
+                if ((first_step | second_step) < 0)
+                    break;
+                put_pair(out, pair_bytes[first]);
+                out += first_step;
+                put_pair(out, pair_bytes[second]);
+                out += second_step;
+                p += 2;
+            }
+            owed = true;
+            index = pair_at(p);
+            continue;
+        }
+        // A slow step.
+        owed = false;
+        if (LineMode == LINES_PREFIXED && step == PAIR_LINE) {
+            // The 0x80 before p opens a line with a prefix: as the block
+            // scanner's fast path and open_line do it, when the longest
+            // line start fits the output buffer and no work header is due.
+            if (output_buffer + OUTPUT_SIZE - out < LINE_START_MAX + PAIR_STORE || book_change != 0) {
+                p--;
+                break;
+            }
+            out = open_prefixed_line(out, memo);
+            if (betastate != GREEK)
+                break;
+            const int32_t left = OUTPUT_SIZE - PAIR_STORE - static_cast<int32_t>(out - output_buffer);
+            limit = std::min(limit, p + left / PLAIN_FORM_MAX);
+            if (p >= limit)
+                break;
+            index = pair_index(NO_BYTE_BEFORE, *p);
+            continue;
+        }
+        if (step == PAIR_GIVE_BACK) {
+            p--;
+            break;
+        }
+        if (step == PAIR_RUN) {
+            extend_run();
+            if (p >= limit)
+                break;
+            index = pair_at(p);
+            continue;
+        }
+        if (step == PAIR_SIGMA_NUMBER) {
+            // translate_sigma with a one-digit number: 1, 2 and 3 choose
+            // the form; any other number, and more digits, are left to it.
+            const int32_t n = *p - '0';
+            if (n < 1 || n > 3 || is_digit(p[1])) {
+                p--;
+                break;
+            }
+            out = put_form(out, n == 1 ? SMALL_SIGMA_FORM : n == 2 ? FINAL_SIGMA_FORM : LUNATE_SIGMA_FORM);
+            p++;
+            if (p >= limit)
+                break;
+            index = pair_at(p);
+            continue;
+        }
+        // What is held back is written first.
+        const uint32_t held = pair_bytes[index];
+        put_pair(out, held);
+        out += static_cast<int32_t>(held >> HELD_LENGTH_SHIFT);
+        if (step == PAIR_QUOTATION) {
+            if (!take_quotation(p))
+                break;
+            if (p >= limit)
+                break;
+            index = pair_at(p);
+            continue;
+        }
+        if (step != PAIR_CAPITAL)
+            break;
+        // "*", its diacritics, the letter, and the diacritics after it
+        // when none came before, as translate_capital reads them. A "*"
+        // without a letter before the buffer end, and a capital sigma, are
+        // left to it.
+        diacritic_run run = read_diacritics(steps, p + 1, buffer_end);
+        if (run.end == buffer_end)
+            break;
+        const uint64_t letter = capital_letters.entry[*run.end];
+        const uint32_t kind = static_cast<uint32_t>(letter >> 32);
+        if (kind == PLAIN_STOP)
+            break;
+        p = run.end + 1;
+        const bool marked_before = run.set != 0;
+        if (!marked_before) {
+            run = read_diacritics(steps, p, buffer_end);
+            p = run.end;
+        }
+        if (kind <= PLAIN_FORM_MAX) {
+            put_entry(out, letter);
+            out += kind;
+        } else {
+            out = put_form(out, capital_forms[kind][run.set]);
+        }
+        // Diacritics after a letter that had some before it are
+        // characters of their own, and the byte after the capital owes
+        // nothing to the letter.
+        if (marked_before)
+            for (; p < limit && is_greek_diacritic(*p); p++)
+                out = put_form(out, greek_bytes.fixed_form[*p]);
+        if (p >= limit)
+            break;
+        index = pair_index(NO_BYTE_BEFORE, *p);
+    }
+    // A byte still held back at the end goes back to the main loop (or the
+    // block scanner), which reads what follows it: nothing of it has been
+    // written. A vowel's diacritics that go on past the end are read to
+    // their end.
+    if (owed && p > start) {
+        if (is_held_back(p[-1]) || (LineMode != LINES_NONE && p[-1] == LEAD_NEXT_LINE))
+            p--;
+        else if (is_greek_diacritic(p[-1]) && is_greek_diacritic(*p))
+            extend_run();
+    }
+    if constexpr (LineMode == LINES_PLAIN)
+        take_line_codes(start, p);
     iptr = static_cast<int32_t>(p - input_buffer);
     optr = static_cast<int32_t>(out - output_buffer);
 }
 
 void translate_plain_run(int32_t state, int32_t end)
 {
-    if (quasi_bracket_code != 0)
+    if (quasi_bracket_code != 0 || !fast_paths)
         return;
-    if (state == ROMAN)
-        translate_plain_run_in<ROMAN>(end);
-    else
-        translate_plain_run_in<GREEK>(end);
+    if (state == ROMAN) {
+        translate_roman_run(end);
+        return;
+    }
+    switch (line_starts_in_text * 2 + (opt_U370 ? 1 : 0)) {
+    case LINES_NONE * 2: translate_greek_run<false, LINES_NONE>(end); break;
+    case LINES_NONE * 2 + 1: translate_greek_run<true, LINES_NONE>(end); break;
+    case LINES_PLAIN * 2: translate_greek_run<false, LINES_PLAIN>(end); break;
+    case LINES_PLAIN * 2 + 1: translate_greek_run<true, LINES_PLAIN>(end); break;
+    case LINES_PREFIXED * 2: translate_greek_run<false, LINES_PREFIXED>(end); break;
+    default: translate_greek_run<true, LINES_PREFIXED>(end); break;
+    }
 }
 
 } // namespace
@@ -661,8 +1115,10 @@ int32_t getnum()
         if (value > INT32_MAX)
             value = INT32_MAX;
     }
-    if (result < 0)
+    if (result < 0) {
+        write_earlier_output();
         std::perror("\ndid not complete number\n");
+    }
     return result;
 }
 

@@ -9,6 +9,7 @@
 // sized so that this never happens for any table and any -e or -Z text the
 // command line accepts.
 #include <cstdio>
+#include <cstring>
 
 #include "morva.h"
 
@@ -38,12 +39,15 @@ constexpr int32_t HEADER_PIECE_SIZE = 2 + 1 + CITATION_TEXT_MAX + 1 + 2 + 1;
 static_assert(CITE_PIECE_MAX >= NUMBER_DIGITS_MAX + CITATION_TEXT_MAX);
 static_assert(CITE_PIECE_MAX >= PARAMETER_MAX);
 static_assert(OUTBUF_SIZE >= (PARAMETER_MAX / 2) * CITE_PIECE_MAX + 1);
+// append_citation_prefix writes any prefix into OUTBUF_SIZE bytes.
+static_assert(LEVELS_PREFIX_SIZE <= OUTBUF_SIZE && BRACKET_PREFIX_SIZE <= OUTBUF_SIZE);
 
 // The prefix of the -B, -X, -Y and -v..-z forms (the -Z form lives in outbuf).
 char prefix_text[PREFIX_SIZE];
 
-// A zero-terminated text under construction in a fixed buffer of size bytes
-// (size >= 1); length is its current length, at most size - 1.
+// A text under construction in a fixed buffer of size bytes (size >= 1);
+// length is its current length, at most size - 1. finish_text puts the
+// zero byte after it.
 struct TextBuffer {
     char *data;
     int32_t size;
@@ -57,13 +61,18 @@ TextBuffer start_text(char *data, int32_t size)
     return TextBuffer{data, size, 0};
 }
 
+// Ends the text with its zero byte and returns it.
+const char *finish_text(TextBuffer &text)
+{
+    text.data[text.length] = '\0';
+    return text.data;
+}
+
 // Appends one byte, if there is room for it and the zero byte.
 void append_char(TextBuffer &text, char ch)
 {
-    if (text.length >= text.size - 1)
-        return;
-    text.data[text.length++] = ch;
-    text.data[text.length] = '\0';
+    if (text.length < text.size - 1)
+        text.data[text.length++] = ch;
 }
 
 // Appends the characters of chars up to its zero byte, at most max of
@@ -81,22 +90,45 @@ void append_text(TextBuffer &text, const char *chars)
         append_char(text, *c);
 }
 
-// Appends n in decimal ("%d"), cut at the end of the buffer. Written out
-// here rather than with snprintf, which costs more than the rest of a line
-// start: these run at every line.
-void append_number(TextBuffer &text, int32_t n)
+// n in decimal ("%d") at out (room for NUMBER_DIGITS_MAX bytes); returns
+// the end. Written out here rather than with snprintf, which costs more
+// than the rest of a line start; line numbers are mostly below 1000, and
+// those take no loop.
+char *put_number(char *out, int32_t n)
 {
+    if (n >= 0 && n < 1000) {
+        const auto digit = [](int32_t d) { return static_cast<char>('0' + d); };
+        if (n >= 100) {
+            *out++ = digit(n / 100);
+            n %= 100;
+            *out++ = digit(n / 10);
+        } else if (n >= 10) {
+            *out++ = digit(n / 10);
+        }
+        *out++ = digit(n % 10);
+        return out;
+    }
     char digits[NUMBER_DIGITS_MAX];
-    int32_t count = 0;
+    char *first = digits + NUMBER_DIGITS_MAX;
     uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
     do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        *--first = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
     if (n < 0)
-        append_char(text, '-');
-    while (count > 0)
-        append_char(text, digits[--count]);
+        *--first = '-';
+    while (first < digits + NUMBER_DIGITS_MAX)
+        *out++ = *first++;
+    return out;
+}
+
+// Appends n in decimal ("%d"), cut at the end of the buffer.
+void append_number(TextBuffer &text, int32_t n)
+{
+    char digits[NUMBER_DIGITS_MAX];
+    const char *end = put_number(digits, n);
+    for (const char *d = digits; d < end; d++)
+        append_char(text, *d);
 }
 
 // The row of a level letter: a-z rows 0-25, A-Z rows 26-51; -1 for any
@@ -166,6 +198,7 @@ void append_percent_item(TextBuffer &text, char item)
     }
     int32_t row = level_row(item);
     if (row < 0) {
+        write_earlier_output();
         std::fprintf(stderr, "unknown escape sequence: %%%c\n", item);
         return;
     }
@@ -225,21 +258,60 @@ void build_changed_y_prefix(TextBuffer &text)
     }
 }
 
+// The writers of the -v..-z form, straight into a buffer that has room for
+// the longest such prefix (LEVELS_PREFIX_SIZE bytes): it runs at every
+// line, so without the bounds checks of the general builders.
+
+// At most max characters of chars, up to its zero byte ("%.*s").
+char *put_text(char *out, const char *chars, int32_t max)
+{
+    for (int32_t i = 0; i < max && chars[i] != '\0'; i++)
+        *out++ = chars[i];
+    return out;
+}
+
+// A level as append_level writes it.
+char *put_level(char *out, int32_t row)
+{
+    if (icitation[row] != 0)
+        out = put_number(out, icitation[row]);
+    return put_text(out, citation[row], CITATION_TEXT_MAX);
+}
+
 // -v..-z: the chosen levels in the order v, w, x, y, each with a dot, then
 // z without one (or the -e text for an empty z), then a tab. A chosen v..y
 // level that is empty gives a bare dot.
-void build_levels_prefix(TextBuffer &text)
+char *put_levels_prefix(char *out)
 {
-    const int32_t chosen[] = {opt_vcit, opt_wcit, opt_xcit, opt_ycit};
-    for (int32_t i = 0; i < 4; ++i) {
-        if (!chosen[i])
-            continue;
-        append_level(text, LEVEL_V + i);
-        append_char(text, '.');
+    if (opt_vcit) {
+        out = put_level(out, LEVEL_V);
+        *out++ = '.';
+    }
+    if (opt_wcit) {
+        out = put_level(out, LEVEL_W);
+        *out++ = '.';
+    }
+    if (opt_xcit) {
+        out = put_level(out, LEVEL_X);
+        *out++ = '.';
+    }
+    if (opt_ycit) {
+        out = put_level(out, LEVEL_Y);
+        *out++ = '.';
     }
     if (opt_zcit)
-        append_level_or_blank(text, LEVEL_Z);
-    append_char(text, '\t');
+        out = opt_ecit_blank && level_is_empty(LEVEL_Z) ? put_text(out, ecite, PARAMETER_MAX)
+                                                         : put_level(out, LEVEL_Z);
+    *out++ = '\t';
+    return out;
+}
+
+// The prefix forms in their order of precedence.
+bool custom_prefix() { return opt_cprefix && !opt_blank; }
+bool levels_prefix()
+{
+    return !opt_blank && !opt_ebook_cit_x && !opt_ebook_cit_y
+        && (opt_vcit || opt_wcit || opt_xcit || opt_ycit || opt_zcit);
 }
 
 } // namespace
@@ -259,9 +331,12 @@ void output_work_header()
 
 const char *citation_prefix()
 {
-    if (opt_cprefix && !opt_blank)
+    if (custom_prefix())
         return resolve_cite_format(cformat);
-
+    if (levels_prefix()) {
+        *put_levels_prefix(prefix_text) = '\0';
+        return prefix_text;
+    }
     TextBuffer text = start_text(prefix_text, PREFIX_SIZE);
     if (opt_blank)
         append_char(text, '\t');
@@ -269,9 +344,26 @@ const char *citation_prefix()
         build_changed_x_prefix(text);
     else if (opt_ebook_cit_y)
         build_changed_y_prefix(text);
-    else if (opt_vcit || opt_wcit || opt_xcit || opt_ycit || opt_zcit)
-        build_levels_prefix(text);
-    return prefix_text;
+    return finish_text(text);
+}
+
+bool prefix_ends_in_level_z()
+{
+    return !custom_prefix() && levels_prefix() && opt_zcit && !opt_ecit_blank;
+}
+
+void append_citation_prefix()
+{
+    if (!custom_prefix() && levels_prefix()) {
+        optr = static_cast<int32_t>(put_levels_prefix(output_buffer + optr) - output_buffer);
+        return;
+    }
+    // Building the prefix may print a message, which moves the buffer's
+    // contents: the place to copy it to is taken after.
+    const char *prefix = citation_prefix();
+    const size_t length = std::strlen(prefix);
+    std::memcpy(output_buffer + optr, prefix, length);
+    optr += static_cast<int32_t>(length);
 }
 
 const char *resolve_cite_format(const char *format)
@@ -292,5 +384,5 @@ const char *resolve_cite_format(const char *format)
             append_char(text, *p);
         }
     }
-    return outbuf;
+    return finish_text(text);
 }

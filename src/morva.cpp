@@ -27,19 +27,28 @@ struct run_files {
 // Reads until the chunk holds 8192 bytes or the input ends, so that a pipe
 // delivering short pieces gives the same chunks as a file; the rest of a
 // short chunk is zeroed, so that the look-ahead readers never see bytes of an
-// earlier read. Returns the byte count (0 at the end) or -1 on an error.
+// earlier read. The bytes come through read_ahead, which takes up to
+// READ_AHEAD_SIZE bytes a call: fewer, larger reads, the same chunks.
+// Returns the byte count (0 at the end) or -1 on an error.
 int32_t fill_chunk(int fd)
 {
     int32_t count = 0;
     while (count < INPUT_SIZE) {
-        ssize_t got = read(fd, input_buffer + count, static_cast<size_t>(INPUT_SIZE - count));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        count += static_cast<int32_t>(got);
+        if (read_ahead_start == read_ahead_end) {
+            ssize_t got = read(fd, read_ahead, READ_AHEAD_SIZE);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            read_ahead_start = 0;
+            read_ahead_end = static_cast<int32_t>(got);
+        }
+        const int32_t take = std::min(INPUT_SIZE - count, read_ahead_end - read_ahead_start);
+        std::memcpy(input_buffer + count, read_ahead + read_ahead_start, static_cast<size_t>(take));
+        read_ahead_start += take;
+        count += take;
     }
     std::memset(input_buffer + count, 0, static_cast<size_t>(INPUT_SIZE - count));
     return count;
@@ -312,10 +321,16 @@ void output_string(const char *text)
     optr = out;
 }
 
-int32_t write_output_buffer()
+namespace {
+
+// Writes the first count bytes of output_buffer to output_fd and moves the
+// rest to the front. Returns 0, or -1 after a failed write (reported, and
+// write_failed set; the buffer is then emptied).
+int32_t write_output_bytes(int32_t count)
 {
     if (write_failed) {
         optr = 0;
+        output_earlier = 0;
         return -1;
     }
     // Messages printed through the buffered stream come before the text
@@ -323,20 +338,36 @@ int32_t write_output_buffer()
     if (output_is_stdout)
         std::fflush(stdout);
     int32_t done = 0;
-    while (done < optr) {
-        ssize_t put = write(output_fd, output_buffer + done, static_cast<size_t>(optr - done));
+    while (done < count) {
+        ssize_t put = write(output_fd, output_buffer + done, static_cast<size_t>(count - done));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
             std::perror("\nmorva output file write");
             write_failed = 1;
             optr = 0;
+            output_earlier = 0;
             return -1;
         }
         done += static_cast<int32_t>(put);
     }
-    optr = 0;
+    std::memmove(output_buffer, output_buffer + count, static_cast<size_t>(optr - count));
+    optr -= count;
+    output_earlier = count < output_earlier ? output_earlier - count : 0;
     return 0;
+}
+
+} // namespace
+
+int32_t write_output_buffer()
+{
+    return write_output_bytes(optr);
+}
+
+void write_earlier_output()
+{
+    if (output_earlier > 0)
+        write_output_bytes(output_earlier);
 }
 
 // ---------------------------------------------------------------------------
@@ -353,8 +384,14 @@ int32_t process_beta(int32_t size)
     int32_t result = 0;
     const int32_t end = iptr + size;
     // Constant for the run: whether lines may take the fast paths.
-    const bool fast_codes = !opt_debug_cit && !opt_verbose;
+    const bool fast_codes = fast_paths && !opt_debug_cit && !opt_verbose;
     const bool simple_lines = line_start_is_simple();
+    // The Greek text loop may then take the ordinary line start itself: as
+    // a line feed alone, or with what the options print (and where, with
+    // -r, the text state changes to Roman, it stops after the line start).
+    line_starts_in_text = !fast_codes                 ? LINES_NONE
+                          : simple_lines && !opt_roman ? LINES_PLAIN
+                                                       : LINES_PREFIXED;
     if (opt_verbose)
         std::printf("\n\nmorva: process_beta - %d bytes, iptr = %4.4x, iptr_max = %4.4x", size, iptr, end);
     while (iptr <= INPUT_LAST && iptr < end) {
@@ -404,10 +441,19 @@ int32_t morva(const char *input_path, const char *output_path)
     id_level = 0;
     betastate = opt_roman ? ROMAN : GREEK;
 
+    // Without traces, whose lines go between the pieces of converted text,
+    // the output buffer is written when it is nearly full (and at a work
+    // change and the end) rather than after every chunk: fewer, larger
+    // writes of the same bytes. A message to standard error still follows
+    // the text converted before the scan that prints it (see
+    // write_earlier_output).
+    const bool batch_output = !opt_debug_cit && !opt_debug_special && !opt_debug_bracket && !opt_verbose;
     int32_t status = 0;
     for (;;) {
         int32_t chunk_end = fill_chunk(files.input_fd);
         if (chunk_end < 0) {
+            if (optr > 0)
+                write_output_buffer();
             std::perror("\nmorva: input file read");
             status = 1;
             break;
@@ -416,11 +462,14 @@ int32_t morva(const char *input_path, const char *output_path)
             break;
         iptr = 0;
         while (iptr < chunk_end && !write_failed) {
+            output_earlier = optr;
             int32_t r = process_beta(chunk_end - iptr);
-            if (optr > 0)
-                write_output_buffer();
-            else if (r != -2 && opt_verbose)
+            if (optr > 0) {
+                if (!batch_output || r == -2 || optr > OUTPUT_SIZE - OUTPUT_BATCH_ROOM)
+                    write_output_buffer();
+            } else if (r != -2 && opt_verbose) {
                 std::printf("\nmorva: no more bytes to write");
+            }
             // After a failed write no further file is opened.
             if (r == -2 && !output_is_stdout && !write_failed && change_work_file(&files) != 0) {
                 close(files.input_fd);
@@ -430,6 +479,8 @@ int32_t morva(const char *input_path, const char *output_path)
         if (write_failed || chunk_end < INPUT_SIZE)
             break;
     }
+    if (optr > 0)
+        write_output_buffer();
     if (write_failed)
         status = 1;
     return end_run(&files, status);

@@ -64,6 +64,10 @@ inline constexpr int32_t LEVEL_CAPITAL_A = 26;
 // ---------------------------------------------------------------------------
 
 // Chunk and output buffer.
+inline constexpr int32_t READ_AHEAD_SIZE = 16 * INPUT_SIZE; // bytes one read may bring
+extern unsigned char read_ahead[READ_AHEAD_SIZE];
+extern int32_t read_ahead_start;
+extern int32_t read_ahead_end;
 extern unsigned char input_buffer[INPUT_SIZE];
 extern int32_t iptr;
 extern char output_buffer[OUTPUT_SIZE];
@@ -72,10 +76,20 @@ extern int32_t start_new_line;
 
 // Where output_buffer goes when it is written out (the driver sets these).
 extern int32_t output_fd;
+extern int32_t output_earlier;
 extern int32_t output_is_stdout;
 extern int32_t write_failed;
 
 // Text translation.
+extern int32_t fast_paths;
+extern int32_t line_starts_in_text;
+
+// How the Greek text loop takes the line start of the ordinary line code
+// (line_starts_in_text): not at all, as a line feed, or as the line feed
+// and the citation prefix of the options.
+inline constexpr int32_t LINES_NONE = 0;
+inline constexpr int32_t LINES_PLAIN = 1;
+inline constexpr int32_t LINES_PREFIXED = 2;
 extern int32_t betastate;
 extern int32_t accents;
 extern int32_t quasi_bracket_code;
@@ -159,6 +173,14 @@ void output_string(const char *text);
 // Writes output_buffer to output_fd and empties it. Returns 0, or -1 after
 // a failed write (reported, and write_failed set).
 int32_t write_output_buffer();
+// Writes the part of output_buffer that was converted before the current
+// scan of the chunk (output_earlier bytes), so that a message printed now
+// follows it, as it did when the buffer was written after every scan.
+void write_earlier_output();
+
+// Output that the driver keeps in output_buffer between scans: it writes
+// the buffer once fewer bytes than this are left free.
+inline constexpr int32_t OUTPUT_BATCH_ROOM = 65536;
 
 // The UTF-8 form of a code point: its bytes (unused ones 0) and how many
 // there are. 0 and values above 0x10FFFF have none; a negative value is its
@@ -237,7 +259,9 @@ inline void output_utf2(int32_t code_point)
 // ---------------------------------------------------------------------------
 
 // Translates a text run starting at iptr, at most size bytes, up to the next
-// byte of 0x80 or above (left unread).
+// byte of 0x80 or above (left unread). With line_starts_in_text set (by the
+// block scanner), the ordinary line codes inside the run are taken too, as
+// the block scanner would take them.
 void beta_code(int32_t size);
 // The decimal number at iptr: its value, 0 with no digit, -1 when incomplete.
 int32_t getnum();
@@ -306,5 +330,12 @@ void output_work_header();
 // The citation prefix that the options choose, as a zero-terminated text
 // (valid until the next call).
 const char *citation_prefix();
+// The same prefix written into output_buffer at optr, which moves on; the
+// buffer must have room for OUTBUF_SIZE bytes there. The -v..-z form goes
+// straight into the buffer.
+void append_citation_prefix();
+// True when the prefix is the -v..-z form with level z, and no -e: it then
+// ends in the number and text of z and a tab.
+bool prefix_ends_in_level_z();
 // Expands a custom citation format into outbuf and returns outbuf.
 const char *resolve_cite_format(const char *format);

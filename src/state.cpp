@@ -5,6 +5,9 @@
 #include "morva.h"
 
 // --- Chunk and output buffer -----------------------------------------------
+unsigned char read_ahead[READ_AHEAD_SIZE]; // input read but not yet in a chunk
+int32_t read_ahead_start;                  // next byte of read_ahead for the chunk
+int32_t read_ahead_end;                    // end of the bytes read into read_ahead
 unsigned char input_buffer[INPUT_SIZE]; // the current chunk; zero past the chunk end
 int32_t iptr;                           // next unread byte of input_buffer, 0 at each chunk
 char output_buffer[OUTPUT_SIZE];        // converted UTF-8 bytes not yet written
@@ -13,10 +16,13 @@ int32_t start_new_line;                 // 1: the next text byte opens an output
 
 // --- Destination of output_buffer ------------------------------------------
 int32_t output_fd = -1;   // descriptor the buffer is written to; -1 before the driver opens one
+int32_t output_earlier;   // bytes at the front of output_buffer converted before the current scan
 int32_t output_is_stdout; // 1 when output_fd is standard output
 int32_t write_failed;     // 1 after a write of converted text failed
 
 // --- Text translation ------------------------------------------------------
+int32_t fast_paths = 1;                     // 1: whole runs of text and line codes at once; 0: byte by byte (the tests compare)
+int32_t line_starts_in_text;                // LINES_NONE, LINES_PLAIN or LINES_PREFIXED: how the Greek text loop takes line starts
 int32_t betastate = GREEK;                  // GREEK (1) or ROMAN (2)
 int32_t accents;                            // diacritic bit set 0..31, 32..34 after the -U remap
 int32_t quasi_bracket_code;                 // combining mark of the open overlay, 0 for none
@@ -71,15 +77,20 @@ const char prog_version[] = "1.9";
 
 void reset_state()
 {
+    read_ahead_start = 0;
+    read_ahead_end = 0;
     std::memset(input_buffer, 0, sizeof input_buffer);
     iptr = 0;
     optr = 0;
     start_new_line = 0;
 
     output_fd = -1;
+    output_earlier = 0;
     output_is_stdout = 0;
     write_failed = 0;
 
+    fast_paths = 1;
+    line_starts_in_text = 0;
     betastate = GREEK;
     accents = 0;
     quasi_bracket_code = 0;

@@ -2,6 +2,7 @@
 // through the citation table and the option flags.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,6 +131,23 @@ TEST_F(Citation, ChosenLevelsPrefix)
         for (const auto &level : c.levels)
             set_level(level.letter, level.number, level.text);
         EXPECT_EQ(std::string(citation_prefix()), c.expected);
+    }
+}
+
+TEST_F(Citation, NumbersAtEveryLength)
+{
+    // The short numbers take their own path; every length and both signs
+    // must print as "%d" does.
+    const int32_t numbers[] = {1,   9,    10,    11,     99,     100,        101,        109,       110,
+                               999, 1000, 1001,  9999,   65536,  2147483647, -1,         -9,        -10,
+                               -99, -100, -1000, -12345, -2147483647 - 1};
+    for (int32_t n : numbers) {
+        reset_state();
+        opt_zcit = 1;
+        set_level('z', n, "");
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%d\t", n);
+        EXPECT_EQ(std::string(citation_prefix()), expected) << n;
     }
 }
 

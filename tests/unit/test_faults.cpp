@@ -162,6 +162,56 @@ TEST(Faults, StandardOutputOnAFullDevice)
     }
 }
 
+std::string repeated(const std::string &piece, size_t times)
+{
+    std::string s;
+    for (size_t i = 0; i < times; i++)
+        s += piece;
+    return s;
+}
+
+// Runs morva with standard output and standard error on one file, as
+// "morva IN 2>&1 >FILE" would, and returns what the file holds.
+std::string merged_streams(const std::vector<std::string> &words, const std::string &path)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        std::vector<char *> argv{const_cast<char *>(MORVA_BINARY)};
+        for (const auto &w : words)
+            argv.push_back(const_cast<char *>(w.c_str()));
+        argv.push_back(nullptr);
+        execv(MORVA_BINARY, argv.data());
+        _exit(127);
+    }
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return read_file(path);
+}
+
+TEST(Faults, MessageFollowsTheTextOfEarlierScans)
+{
+    // The converted text is written in large batches, but a message still
+    // comes after all the text of the scans before the one that prints it
+    // and before the text of that scan, as when every scan's text was
+    // written at its end: four chunks of alpha, beta, gamma and delta,
+    // where the third ends in a number that the chunk end cuts.
+    TempDir t;
+    std::string input = "\x80" + std::string(INPUT_SIZE - 1, 'A') + std::string(INPUT_SIZE, 'B')
+                        + std::string(INPUT_SIZE - 5, 'G') + "#1234" + std::string(100, 'D');
+    ASSERT_TRUE(write_file(t / "in", input));
+    const std::string merged = merged_streams({t / "in"}, t / "merged");
+    const size_t message = merged.find("did not complete number");
+    ASSERT_NE(message, std::string::npos);
+    const std::string before = merged.substr(0, message);
+    // The text of the first two chunks, whole, then the message's line feed.
+    EXPECT_EQ(before, "\n" + repeated("\u03B1", INPUT_SIZE - 1) + repeated("\u03B2", INPUT_SIZE) + "\n");
+    EXPECT_NE(merged.find(repeated("\u03B3", INPUT_SIZE - 5), message), std::string::npos);
+}
+
 TEST(Faults, WriteFailureOpensNoFurtherPerWorkFile)
 {
     // The output name is a link to a full device, so the per-work files

@@ -87,7 +87,9 @@ struct Result {
     int32_t status;
     std::string output;
     std::string citations; // every row's number and text
-    int32_t id_level, id_command, id_process, betastate, start_new_line, book_change, accents;
+    // (Not accents, which holds one letter's diacritics only until the
+    // letter is written.)
+    int32_t id_level, id_command, id_process, betastate, start_new_line, book_change;
     bool operator==(const Result &) const = default;
 };
 
@@ -129,7 +131,6 @@ Result convert(const std::string &chunk, const Options &options)
     r.betastate = betastate;
     r.start_new_line = start_new_line;
     r.book_change = book_change;
-    r.accents = accents;
     return r;
 }
 

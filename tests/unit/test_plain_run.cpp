@@ -4,6 +4,8 @@
 // of beta_code bypasses that loop: every byte then goes through the rules
 // one at a time. These tests feed every short string of the bytes that
 // matter to both and require the same output and the same state after.
+// (Not accents: it holds one letter's diacritics from the moment they are
+// read until the letter is written, and the loops do not keep it after.)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +20,6 @@ namespace {
 struct Result {
     std::string output;
     int32_t iptr;
-    int32_t accents;
     int32_t betastate;
     bool operator==(const Result &) const = default;
 };
@@ -56,7 +57,7 @@ Result translate(const std::string &text, int32_t at, const Setting &s, bool byt
     } else {
         beta_code(end - iptr);
     }
-    return {std::string(output_buffer, static_cast<size_t>(optr)), iptr, accents, betastate};
+    return {std::string(output_buffer, static_cast<size_t>(optr)), iptr, betastate};
 }
 
 // Where a text goes in the chunk: at a fixed position, or so that it ends
@@ -93,8 +94,7 @@ void expect_same(const std::vector<std::string> &texts, bool at_buffer_end)
             ADD_FAILURE() << ::testing::PrintToString(texts[i]) << ", " << setting << ": output "
                           << ::testing::PrintToString(run[i].output) << " against "
                           << ::testing::PrintToString(single[i].output) << ", iptr " << run[i].iptr << " against "
-                          << single[i].iptr << ", accents " << run[i].accents << " against "
-                          << single[i].accents << ", state " << run[i].betastate << " against "
+                          << single[i].iptr << ", state " << run[i].betastate << " against "
                           << single[i].betastate;
         }
     }

@@ -105,6 +105,7 @@ protected:
         run_result from_file = run_from_file(words, dir->input, dir->a);
         bool must_be_utf8 = output_must_be_utf8();
         run_result from_pipe = run_from_pipe(words, input, dir->b, std::hash<std::string>{}(input));
+        run_result reference = run_from_file(words, dir->input, dir->d, true);
         std::string problems;
         if (from_file.status != 0)
             problems += " status " + std::to_string(from_file.status) + ";";
@@ -112,6 +113,8 @@ protected:
             problems += " output not UTF-8;";
         if (!(from_pipe == from_file))
             problems += " pipe and file differ;";
+        if (!(reference == from_file))
+            problems += " fast and reference paths differ;";
         if (!only_output_names(from_file) || !dir->nothing_outside())
             problems += " a file outside the output names;";
         if (!problems.empty() && failures.size() < 20)
