@@ -739,67 +739,64 @@ void take_prefixed_line_start()
     betastate = opt_roman ? ROMAN : GREEK;
 }
 
-// The line start of LEAD_NEXT_LINE when the line before opened in the same
-// run with the prefix at memo (length bytes), and the prefix ends in the
-// number of level z (at least 1, no text) and a tab: command 0 moves z on
-// by one, so the prefix is the same with that number one higher. Written
-// at out (room for LINE_START_MAX bytes), which moves on; false, with
-// nothing done, when the number would take one more digit.
-bool repeat_line_start(char *&out, const char *memo, int32_t length)
-{
-    char *line = out + (opt_nospace ? 0 : 1);
-    // A short prefix moves as 16 bytes at once (the room has them).
-    constexpr int32_t SHORT_PREFIX = 16;
-    static_assert(SHORT_PREFIX <= LINE_START_MAX);
-    if (length <= SHORT_PREFIX)
-        std::memmove(line, memo, SHORT_PREFIX);
-    else
-        std::memmove(line, memo, static_cast<size_t>(length));
-    char *digit = line + length - 2;
-    while (digit >= line && *digit == '9')
-        *digit-- = '0';
-    if (digit < line || !is_digit(*digit))
-        return false;
-    ++*digit;
-    if (!opt_nospace)
-        *out = '\n';
-    id_process = 1;
-    id_command = 0;
-    id_level = LEVEL_Z;
-    icitation[LEVEL_Z]++;
-    start_new_line = 0;
-    out = line + length;
-    return true;
-}
+// The line start that the next LEAD_NEXT_LINE of a run of the Greek loop
+// writes, kept when the options' prefix ends in the number of level z (at
+// least 1, no text) and a tab: up to the next line start of the run only z
+// moves on (the run takes no other ID code), so each line start is the one
+// before with that number one higher. The loop copies NEXT_LINE_MAX bytes
+// at once and counts only length of them.
+inline constexpr int32_t NEXT_LINE_MAX = 32;
 
-// The prefix of the last line start in a run of the Greek loop (in
-// output_buffer), kept when the prefix ends in the number of level z: up
-// to the next line start of the run only z moves on (the run takes no other
-// ID code), so the next prefix is the same with that number one higher.
-struct prefix_memo {
-    bool kept;          // the options' prefix ends in z's number
-    const char *prefix; // the last prefix, nullptr for none yet
-    int32_t length;
+struct next_line_start {
+    bool kept;      // the options' prefix ends in z's number
+    bool ready;     // bytes hold the next line start
+    int32_t length; // the line feed (none with -N) and the prefix
+    alignas(16) char bytes[NEXT_LINE_MAX];
 };
 
-// The line start of LEAD_NEXT_LINE with a prefix, at out (room for
-// LINE_START_MAX bytes); returns the new output position. Repeats the
-// memo's prefix when it can, else writes it through
-// take_prefixed_line_start. Out of line: the loop's registers stay free.
-[[gnu::noinline]] char *open_prefixed_line(char *out, prefix_memo &memo)
+// Moves the number of level z in next on by one; next is no longer ready
+// when the number would take one more digit.
+void bump_line_number_carrying(next_line_start &next);
+
+inline void bump_line_number(next_line_start &next)
 {
-    if (memo.prefix != nullptr && citation[LEVEL_Z][0] == '\0' && icitation[LEVEL_Z] >= 1
-        && repeat_line_start(out, memo.prefix, memo.length)) {
-        memo.prefix = out - memo.length;
-        return out;
-    }
+    char &last = next.bytes[next.length - 2];
+    if (last != '9') [[likely]]
+        ++last;
+    else
+        bump_line_number_carrying(next);
+}
+
+[[gnu::noinline]] void bump_line_number_carrying(next_line_start &next)
+{
+    char *const first = next.bytes + (opt_nospace ? 0 : 1);
+    char *digit = next.bytes + next.length - 2;
+    while (digit >= first && *digit == '9')
+        *digit-- = '0';
+    next.ready = digit >= first && is_digit(*digit);
+    if (next.ready)
+        ++*digit;
+}
+
+// The line start of LEAD_NEXT_LINE with a prefix, at out (room for
+// LINE_START_MAX bytes), written through take_prefixed_line_start; returns
+// the new output position. When the options' prefix ends in z's number,
+// the line start is kept in next, one number higher, for the next line of
+// the run. Out of line: the loop's registers stay free.
+[[gnu::noinline]] char *open_prefixed_line(char *out, next_line_start &next)
+{
     optr = static_cast<int32_t>(out - output_buffer);
     take_prefixed_line_start();
-    const char *prefix = out + (opt_nospace ? 0 : 1);
+    char *const line = out;
     out = output_buffer + optr;
-    if (memo.kept) {
-        memo.prefix = prefix;
-        memo.length = static_cast<int32_t>(out - prefix);
+    // Only a custom prefix can print a message (and so move the buffer);
+    // a kept prefix is never one.
+    next.ready = false;
+    if (next.kept && citation[LEVEL_Z][0] == '\0' && icitation[LEVEL_Z] >= 1 && out - line <= NEXT_LINE_MAX) {
+        next.length = static_cast<int32_t>(out - line);
+        std::memcpy(next.bytes, line, static_cast<size_t>(next.length));
+        next.ready = true;
+        bump_line_number(next);
     }
     return out;
 }
@@ -834,6 +831,10 @@ template <bool Tonos, int32_t LineMode>
     const int32_t room = OUTPUT_SIZE - PAIR_STORE - optr;
     const int32_t stop = room < 0 ? iptr : std::min({end, iptr + room / PLAIN_FORM_MAX, INPUT_LAST});
     const unsigned char *limit = input_buffer + stop;
+    // The room beyond limit, in input bytes of PLAIN_FORM_MAX output
+    // bytes: a line start from next takes NEXT_LINE_COST of them.
+    constexpr int32_t NEXT_LINE_COST = (NEXT_LINE_MAX + PLAIN_FORM_MAX - 1) / PLAIN_FORM_MAX;
+    int32_t spare = room < 0 ? 0 : iptr + room / PLAIN_FORM_MAX - stop;
 
     // A diacritic (or NUL) at p after a diacritic (or NUL) at p - 1. After
     // a vowel that this loop held back, the vowel was written with the
@@ -887,8 +888,48 @@ template <bool Tonos, int32_t LineMode>
         return true;
     };
 
-    // The last prefix written in this run, for the next line start.
-    prefix_memo memo{LineMode == LINES_PREFIXED && !opt_roman && prefix_ends_in_level_z(), nullptr, 0};
+    // What a slow step holds back is written first, as its bytes give it.
+    auto put_held = [](char *&at, uint32_t held) {
+        put_pair(at, held);
+        at += static_cast<int32_t>(held >> HELD_LENGTH_SHIFT);
+    };
+
+    // "*" at p, its diacritics, the letter, and the diacritics after it
+    // when none came before, as translate_capital reads them; true with p
+    // after them, before the limit. A "*" without a letter before the
+    // buffer end, and a capital sigma, are left to it (false, with nothing
+    // done), as is a capital that reaches the limit (false, after it).
+    auto take_capital = [&](const unsigned char *&at) {
+        diacritic_run run = read_diacritics(steps, at + 1, buffer_end);
+        if (run.end == buffer_end)
+            return false;
+        const uint64_t letter = capital_letters.entry[*run.end];
+        const uint32_t kind = static_cast<uint32_t>(letter >> 32);
+        if (kind == PLAIN_STOP)
+            return false;
+        at = run.end + 1;
+        const bool marked_before = run.set != 0;
+        if (!marked_before) {
+            run = read_diacritics(steps, at, buffer_end);
+            at = run.end;
+        }
+        if (kind <= PLAIN_FORM_MAX) {
+            put_entry(out, letter);
+            out += kind;
+        } else {
+            out = put_form(out, capital_forms[kind][run.set]);
+        }
+        // Diacritics after a letter that had some before it are
+        // characters of their own, and the byte after the capital owes
+        // nothing to the letter.
+        if (marked_before)
+            for (; at < limit && is_greek_diacritic(*at); at++)
+                out = put_form(out, greek_bytes.fixed_form[*at]);
+        return at < limit;
+    };
+
+    // The next line start of this run, once one has been written.
+    next_line_start next{LineMode == LINES_PREFIXED && !opt_roman && prefix_ends_in_level_z(), false, 0, {}};
 
     // True when the byte before p, if held back, is still owed.
     bool owed = false;
@@ -908,8 +949,16 @@ template <bool Tonos, int32_t LineMode>
                 const size_t second = pair_at(p + 1);
                 const int8_t first_step = pair_steps[first];
                 const int8_t second_step = pair_steps[second];
-                if ((first_step | second_step) < 0)
+                if ((first_step | second_step) < 0) {
+                    // The first may be ordinary: taken without a branch
+                    // (a slow step's bytes are written over later), so
+                    // that the slow step comes next.
+                    const bool first_ordinary = first_step >= 0;
+                    put_pair(out, pair_bytes[first]);
+                    out += first_ordinary ? first_step : 0;
+                    p += first_ordinary;
                     break;
+                }
                 put_pair(out, pair_bytes[first]);
                 out += first_step;
                 put_pair(out, pair_bytes[second]);
@@ -918,101 +967,91 @@ template <bool Tonos, int32_t LineMode>
             }
             owed = true;
             index = pair_at(p);
-            continue;
+            step = pair_steps[index];
+            // Where the two-step loop ran into the limit; else the slow
+            // step that stopped it follows at once.
+            if (step >= 0 || p >= limit)
+                continue;
         }
-        // A slow step.
+        // A slow step: one jump on its kind.
         owed = false;
-        if (LineMode == LINES_PREFIXED && step == PAIR_LINE) {
-            // The 0x80 before p opens a line with a prefix: as the block
-            // scanner's fast path and open_line do it, when the longest
-            // line start fits the output buffer and no work header is due.
+        switch (step) {
+        case PAIR_LINE:
+            // The 0x80 before p opens a line with a prefix, as the block
+            // scanner's fast path and open_line do it. After the first in
+            // the run, mostly a copy of next: the ID state is already what
+            // command 0 leaves, up to z's number.
+            if (next.ready && spare >= NEXT_LINE_COST) [[likely]] {
+                std::memcpy(out, next.bytes, NEXT_LINE_MAX);
+                out += next.length;
+                icitation[LEVEL_Z]++;
+                bump_line_number(next);
+                spare -= NEXT_LINE_COST;
+                index = pair_index(NO_BYTE_BEFORE, *p);
+                continue;
+            }
+            // The first: when the longest line start fits the output
+            // buffer and no work header is due.
             if (output_buffer + OUTPUT_SIZE - out < LINE_START_MAX + PAIR_STORE || book_change != 0) {
                 p--;
-                break;
+                goto run_end;
             }
-            out = open_prefixed_line(out, memo);
+            out = open_prefixed_line(out, next);
             if (betastate != GREEK)
-                break;
-            const int32_t left = OUTPUT_SIZE - PAIR_STORE - static_cast<int32_t>(out - output_buffer);
-            limit = std::min(limit, p + left / PLAIN_FORM_MAX);
+                goto run_end;
+            {
+                const int32_t left = OUTPUT_SIZE - PAIR_STORE - static_cast<int32_t>(out - output_buffer);
+                const int32_t room_stop = static_cast<int32_t>(p - input_buffer) + left / PLAIN_FORM_MAX;
+                const int32_t limit_stop = static_cast<int32_t>(limit - input_buffer);
+                spare = std::max(0, room_stop - limit_stop);
+                limit = input_buffer + std::min(limit_stop, room_stop);
+            }
             if (p >= limit)
-                break;
+                goto run_end;
             index = pair_index(NO_BYTE_BEFORE, *p);
             continue;
-        }
-        if (step == PAIR_GIVE_BACK) {
-            p--;
-            break;
-        }
-        if (step == PAIR_RUN) {
+        case PAIR_RUN:
             extend_run();
             if (p >= limit)
-                break;
+                goto run_end;
             index = pair_at(p);
             continue;
-        }
-        if (step == PAIR_SIGMA_NUMBER) {
+        case PAIR_SIGMA_NUMBER: {
             // translate_sigma with a one-digit number: 1, 2 and 3 choose
             // the form; any other number, and more digits, are left to it.
             const int32_t n = *p - '0';
             if (n < 1 || n > 3 || is_digit(p[1])) {
                 p--;
-                break;
+                goto run_end;
             }
             out = put_form(out, n == 1 ? SMALL_SIGMA_FORM : n == 2 ? FINAL_SIGMA_FORM : LUNATE_SIGMA_FORM);
             p++;
             if (p >= limit)
-                break;
+                goto run_end;
             index = pair_at(p);
             continue;
         }
-        // What is held back is written first.
-        const uint32_t held = pair_bytes[index];
-        put_pair(out, held);
-        out += static_cast<int32_t>(held >> HELD_LENGTH_SHIFT);
-        if (step == PAIR_QUOTATION) {
-            if (!take_quotation(p))
-                break;
-            if (p >= limit)
-                break;
+        case PAIR_QUOTATION:
+            put_held(out, pair_bytes[index]);
+            if (!take_quotation(p) || p >= limit)
+                goto run_end;
             index = pair_at(p);
             continue;
+        case PAIR_CAPITAL:
+            put_held(out, pair_bytes[index]);
+            if (!take_capital(p))
+                goto run_end;
+            index = pair_index(NO_BYTE_BEFORE, *p);
+            continue;
+        case PAIR_STOP:
+            put_held(out, pair_bytes[index]);
+            goto run_end;
+        default: // PAIR_GIVE_BACK
+            p--;
+            goto run_end;
         }
-        if (step != PAIR_CAPITAL)
-            break;
-        // "*", its diacritics, the letter, and the diacritics after it
-        // when none came before, as translate_capital reads them. A "*"
-        // without a letter before the buffer end, and a capital sigma, are
-        // left to it.
-        diacritic_run run = read_diacritics(steps, p + 1, buffer_end);
-        if (run.end == buffer_end)
-            break;
-        const uint64_t letter = capital_letters.entry[*run.end];
-        const uint32_t kind = static_cast<uint32_t>(letter >> 32);
-        if (kind == PLAIN_STOP)
-            break;
-        p = run.end + 1;
-        const bool marked_before = run.set != 0;
-        if (!marked_before) {
-            run = read_diacritics(steps, p, buffer_end);
-            p = run.end;
-        }
-        if (kind <= PLAIN_FORM_MAX) {
-            put_entry(out, letter);
-            out += kind;
-        } else {
-            out = put_form(out, capital_forms[kind][run.set]);
-        }
-        // Diacritics after a letter that had some before it are
-        // characters of their own, and the byte after the capital owes
-        // nothing to the letter.
-        if (marked_before)
-            for (; p < limit && is_greek_diacritic(*p); p++)
-                out = put_form(out, greek_bytes.fixed_form[*p]);
-        if (p >= limit)
-            break;
-        index = pair_index(NO_BYTE_BEFORE, *p);
     }
+run_end:
     // A byte still held back at the end goes back to the main loop (or the
     // block scanner), which reads what follows it: nothing of it has been
     // written. A vowel's diacritics that go on past the end are read to

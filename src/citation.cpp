@@ -31,8 +31,8 @@ constexpr int32_t BRACKET_PREFIX_SIZE = 1 + 1 + 2 * NUMBER_DIGITS_MAX + 1 + 1 + 
 constexpr int32_t PREFIX_SIZE =
     LEVELS_PREFIX_SIZE > BRACKET_PREFIX_SIZE ? LEVELS_PREFIX_SIZE : BRACKET_PREFIX_SIZE;
 
-// One "[%s]  " piece of the work header and its zero byte.
-constexpr int32_t HEADER_PIECE_SIZE = 2 + 1 + CITATION_TEXT_MAX + 1 + 2 + 1;
+// One "[text]  " piece of the work header and its zero byte.
+constexpr int32_t HEADER_PIECE_SIZE = 1 + CITATION_TEXT_MAX + 1 + 2 + 1;
 
 // Each level named in a custom format expands to at most one -e text or
 // one number with its text; outbuf holds a whole format of such items.
@@ -314,19 +314,34 @@ bool levels_prefix()
         && (opt_vcit || opt_wcit || opt_xcit || opt_ycit || opt_zcit);
 }
 
+// One piece of the work header: the text of a level in brackets (at most
+// CITATION_TEXT_MAX bytes of it) and the two bytes of after, at at;
+// returns the end.
+char *put_header_piece(char *at, const char *text, const char (&after)[3])
+{
+    *at++ = '[';
+    const size_t length = strnlen(text, CITATION_TEXT_MAX);
+    std::memcpy(at, text, length);
+    at += length;
+    *at++ = ']';
+    std::memcpy(at, after, 2);
+    return at + 2;
+}
+
 } // namespace
 
 void output_work_header()
 {
-    char piece[HEADER_PIECE_SIZE];
-    std::snprintf(piece, sizeof piece, "\n\f[%.*s]  ", CITATION_TEXT_MAX, citation[LEVEL_A]);
-    output_string(piece);
-    std::snprintf(piece, sizeof piece, "[%.*s]  ", CITATION_TEXT_MAX, citation[LEVEL_B]);
-    output_string(piece);
-    std::snprintf(piece, sizeof piece, "[%.*s]  ", CITATION_TEXT_MAX, citation[LEVEL_C]);
-    output_string(piece);
-    std::snprintf(piece, sizeof piece, "[%.*s]\n", CITATION_TEXT_MAX, citation[LEVEL_D]);
-    output_string(piece);
+    char header[2 + 4 * (HEADER_PIECE_SIZE - 1) + 1];
+    char *at = header;
+    *at++ = '\n';
+    *at++ = '\f';
+    at = put_header_piece(at, citation[LEVEL_A], "  ");
+    at = put_header_piece(at, citation[LEVEL_B], "  ");
+    at = put_header_piece(at, citation[LEVEL_C], "  ");
+    // The last piece ends in the line feed and the zero byte.
+    put_header_piece(at, citation[LEVEL_D], "\n\0");
+    output_string(header);
 }
 
 const char *citation_prefix()
