@@ -312,8 +312,11 @@ constexpr uint64_t plain_entry(const utf8_form &form, uint32_t code)
 // once: the bytes that would be its diacritics (and NUL, which the
 // diacritic reader passes over) stop the loop instead, which then takes
 // back a letter just before them for the main loop to write with its marks.
+// The bytes and the code of an entry are kept apart, so that the loop
+// loads each without a shift.
 struct roman_table {
-    std::array<uint64_t, 256> entry{};
+    std::array<uint32_t, 256> bytes{};
+    std::array<uint8_t, 256> code{};
     constexpr roman_table()
     {
         for (size_t b = 0; b < 256; b++) {
@@ -321,7 +324,10 @@ struct roman_table {
             const byte_action action = roman_bytes.action[b];
             const bool ordinary = action == byte_action::character || action == byte_action::roman_letter;
             const bool diacritic = roman_accent_steps.step[b] != END_OF_ACCENTS;
-            entry[b] = plain_entry(form, ordinary && !diacritic ? static_cast<uint32_t>(form.length) : PLAIN_STOP);
+            const uint64_t entry =
+                plain_entry(form, ordinary && !diacritic ? static_cast<uint32_t>(form.length) : PLAIN_STOP);
+            bytes[b] = static_cast<uint32_t>(entry);
+            code[b] = static_cast<uint8_t>(entry >> 32);
         }
     }
 };
@@ -357,15 +363,15 @@ static_assert(capital_letters.entry['S'] >> 32 == PLAIN_STOP && capital_letters.
 constexpr bool roman_letters_take_one_byte()
 {
     for (int32_t b = 0; b < 256; b++)
-        if (is_letter(b) && roman_plain.entry[static_cast<size_t>(b)] >> 32 != 1)
+        if (is_letter(b) && roman_plain.code[static_cast<size_t>(b)] != 1)
             return false;
     return true;
 }
 static_assert(roman_letters_take_one_byte());
 
-static_assert(roman_plain.entry['a'] >> 32 == 1 && roman_plain.entry['$'] >> 32 == PLAIN_STOP);
-static_assert(roman_plain.entry['/'] >> 32 == PLAIN_STOP && roman_plain.entry[' '] >> 32 == 1);
-static_assert(roman_plain.entry[0x80] >> 32 == PLAIN_STOP && roman_plain.entry[0] >> 32 == PLAIN_STOP);
+static_assert(roman_plain.code['a'] == 1 && roman_plain.code['$'] == PLAIN_STOP);
+static_assert(roman_plain.code['/'] == PLAIN_STOP && roman_plain.code[' '] == 1);
+static_assert(roman_plain.code[0x80] == PLAIN_STOP && roman_plain.code[0] == PLAIN_STOP);
 
 // The decision of which_sigma from the one byte after the sigma when that
 // byte settles it: a letter or a hyphen, medial; a word end, final; 0 when
@@ -418,56 +424,6 @@ inline diacritic_run read_diacritics(const std::array<int8_t, 256> &steps, const
         set |= static_cast<size_t>(step);
     }
     return {q, set};
-}
-
-// Translates the Roman text from iptr up to end that the main loop would
-// write byte by byte as fixed characters or letters without diacritics, in
-// one loop that keeps the input and output positions in locals (a store
-// into output_buffer could change any global, so the compiler would read
-// them again for every byte). It stops at any other byte, and where the
-// output buffer would need writing out; the main loop takes it from there.
-// Kept out of line: inlined into beta_code, the loop's registers would be
-// spilled around the rest of the translator.
-[[gnu::noinline]] void translate_roman_run(int32_t end)
-{
-    const std::array<uint64_t, 256> &entries = roman_plain.entry;
-    const std::array<int8_t, 256> &roman_steps = roman_accent_steps.step;
-    const unsigned char *const start = input_buffer + iptr;
-    const unsigned char *p = start;
-    char *out = output_buffer + optr;
-    // Every character here takes one input byte and at most PLAIN_FORM_MAX
-    // output bytes, so up to this position the output buffer keeps room for
-    // UTF8_MAX bytes before each character, as append_utf8 requires. The
-    // loop also stops short of the buffer's last byte (the main loop takes
-    // it), so that the byte after the current one is always there.
-    const int32_t room = OUTPUT_SIZE - UTF8_MAX - optr;
-    const int32_t stop = room < 0 ? iptr : std::min({end, iptr + room / PLAIN_FORM_MAX, INPUT_LAST});
-    const unsigned char *const limit = input_buffer + stop;
-    while (p < limit) {
-        const uint64_t entry = entries[*p];
-        const uint32_t code = static_cast<uint32_t>(entry >> 32);
-        if (code > PLAIN_FORM_MAX)
-            break;
-        put_entry(out, entry);
-        out += code;
-        p++;
-    }
-    // A letter followed by what the diacritic reader would take goes back
-    // to the main loop, which writes it with its marks (its form is its one
-    // byte).
-    if (p > start && is_letter(p[-1]) && roman_steps[*p] != END_OF_ACCENTS) {
-        p--;
-        out--;
-    }
-    // Every letter written here had no diacritics, as get_accents leaves
-    // accents after it.
-    for (const unsigned char *q = p; q > start;)
-        if (is_letter(*--q)) {
-            accents = 0;
-            break;
-        }
-    iptr = static_cast<int32_t>(p - input_buffer);
-    optr = static_cast<int32_t>(out - output_buffer);
 }
 
 // ---------------------------------------------------------------------------
@@ -668,24 +624,39 @@ inline size_t pair_at(const unsigned char *p)
 // Writes the bytes of a step at out (room for PAIR_STORE bytes).
 inline void put_pair(char *out, uint32_t bytes) { std::memcpy(out, &bytes, PAIR_STORE); }
 
-// The bytes LEAD_NEXT_LINE between from and to. With SSE2, 16 at a time:
-// each lane of a vector of byte sums counts one column, for at most 255
-// rows, and one sum of absolute differences adds the lanes up.
+// The bytes LEAD_NEXT_LINE between from and to. With SSE2, 64 at a time in
+// four vectors of byte sums: each lane of a sum counts one column, for at
+// most 255 rows, and sums of absolute differences add the lanes up.
 int32_t count_line_codes(const unsigned char *from, const unsigned char *to)
 {
     int32_t count = 0;
 #if defined(__SSE2__)
     const __m128i lead = _mm_set1_epi8(static_cast<char>(LEAD_NEXT_LINE));
-    while (to - from >= 16) {
-        const unsigned char *rows_end = from + std::min<ptrdiff_t>((to - from) / 16, 255) * 16;
-        __m128i sums = _mm_setzero_si128();
-        for (; from < rows_end; from += 16) {
-            const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-            // A lane that holds the byte compares as all ones: minus one.
-            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(row, lead));
+    const __m128i zero = _mm_setzero_si128();
+    // A lane that holds the byte compares as all ones: minus one.
+    auto count_row = [&](__m128i sums, const unsigned char *row) {
+        return _mm_sub_epi8(sums, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), lead));
+    };
+    auto add_lanes = [&](__m128i sums) {
+        const __m128i total = _mm_sad_epu8(sums, zero);
+        return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
+    };
+    while (to - from >= 64) {
+        const unsigned char *rows_end = from + std::min<ptrdiff_t>((to - from) / 64, 255) * 64;
+        __m128i a = zero, b = zero, c = zero, d = zero;
+        for (; from < rows_end; from += 64) {
+            a = count_row(a, from);
+            b = count_row(b, from + 16);
+            c = count_row(c, from + 32);
+            d = count_row(d, from + 48);
         }
-        const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
-        count += _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
+        count += add_lanes(a) + add_lanes(b) + add_lanes(c) + add_lanes(d);
+    }
+    if (to - from >= 16) {
+        __m128i sums = zero;
+        for (; to - from >= 16; from += 16)
+            sums = count_row(sums, from);
+        count += add_lanes(sums);
     }
 #endif
     for (; from < to; from++)
@@ -697,9 +668,16 @@ int32_t count_line_codes(const unsigned char *from, const unsigned char *to)
 // state, for each LEAD_NEXT_LINE that the Greek loop took between from and
 // to: command 0 on level z (a count, or the last letter of its text, moves
 // on by one for each), and the line start.
+void take_line_count(int32_t lines);
+
 void take_line_codes(const unsigned char *from, const unsigned char *to)
 {
-    const int32_t lines = count_line_codes(from, to);
+    take_line_count(count_line_codes(from, to));
+}
+
+// The same for a count of line codes taken.
+void take_line_count(int32_t lines)
+{
     if (lines == 0)
         return;
     id_process = 1;
@@ -746,6 +724,10 @@ void take_prefixed_line_start()
 // before with that number one higher. The loop copies NEXT_LINE_MAX bytes
 // at once and counts only length of them.
 inline constexpr int32_t NEXT_LINE_MAX = 32;
+
+// The room that a line start from next takes, in input bytes of
+// PLAIN_FORM_MAX output bytes.
+inline constexpr int32_t NEXT_LINE_COST = (NEXT_LINE_MAX + PLAIN_FORM_MAX - 1) / PLAIN_FORM_MAX;
 
 struct next_line_start {
     bool kept;      // the options' prefix ends in z's number
@@ -801,6 +783,37 @@ inline void bump_line_number(next_line_start &next)
     return out;
 }
 
+// The ID state that a line start from next leaves: command 0 on level z
+// (whose number the loop moves on itself).
+void take_line_state()
+{
+    id_process = 1;
+    id_command = 0;
+    id_level = LEVEL_Z;
+    start_new_line = 0;
+}
+
+// At the start of a run: the line start of the next LEAD_NEXT_LINE in
+// next, when the options' prefix ends in z's number (no text) and no work
+// header is due: the prefix as it stands, with that number one higher.
+void prepare_next_line_start(next_line_start &next)
+{
+    next.ready = false;
+    if (!next.kept || book_change != 0 || citation[LEVEL_Z][0] != '\0' || icitation[LEVEL_Z] < 0)
+        return;
+    icitation[LEVEL_Z]++;
+    const char *prefix = citation_prefix();
+    icitation[LEVEL_Z]--;
+    const int32_t feed = opt_nospace ? 0 : 1;
+    const int32_t length = static_cast<int32_t>(std::strlen(prefix)) + feed;
+    if (length > NEXT_LINE_MAX)
+        return;
+    next.bytes[0] = '\n';
+    std::memcpy(next.bytes + feed, prefix, static_cast<size_t>(length - feed));
+    next.length = length;
+    next.ready = true;
+}
+
 // The run of Greek text from iptr up to end, step by step (see above), for
 // the -U setting Tonos. With a LineMode other than LINES_NONE, ordinary
 // line starts are taken here too, as the block scanner would take them:
@@ -833,7 +846,6 @@ template <bool Tonos, int32_t LineMode>
     const unsigned char *limit = input_buffer + stop;
     // The room beyond limit, in input bytes of PLAIN_FORM_MAX output
     // bytes: a line start from next takes NEXT_LINE_COST of them.
-    constexpr int32_t NEXT_LINE_COST = (NEXT_LINE_MAX + PLAIN_FORM_MAX - 1) / PLAIN_FORM_MAX;
     int32_t spare = room < 0 ? 0 : iptr + room / PLAIN_FORM_MAX - stop;
 
     // A diacritic (or NUL) at p after a diacritic (or NUL) at p - 1. After
@@ -1068,12 +1080,121 @@ run_end:
     optr = static_cast<int32_t>(out - output_buffer);
 }
 
+// Translates the Roman text from iptr up to end that the main loop would
+// write byte by byte as fixed characters or letters without diacritics, in
+// one loop that keeps the input and output positions in locals (a store
+// into output_buffer could change any global, so the compiler would read
+// them again for every byte). With a LineMode other than LINES_NONE (only
+// with -r, where a line start leaves the text Roman), ordinary line codes
+// are taken too, as the block scanner would take them: with LINES_PLAIN as
+// a line feed, with LINES_PREFIXED from the kept next line start when there
+// is one. It stops at any other byte, and where the output buffer would
+// need writing out; the main loop takes it from there. Kept out of line:
+// inlined into beta_code, the loop's registers would be spilled around the
+// rest of the translator.
+template <int32_t LineMode>
+[[gnu::noinline]] void translate_roman_run(int32_t end)
+{
+    const std::array<uint32_t, 256> &bytes = roman_plain.bytes;
+    const std::array<uint8_t, 256> &codes = roman_plain.code;
+    const std::array<int8_t, 256> &roman_steps = roman_accent_steps.step;
+    const unsigned char *const start = input_buffer + iptr;
+    const unsigned char *p = start;
+    char *out = output_buffer + optr;
+    // Every character here takes one input byte and at most PLAIN_FORM_MAX
+    // output bytes, so up to this position the output buffer keeps room for
+    // UTF8_MAX bytes before each character, as append_utf8 requires. The
+    // loop also stops short of the buffer's last byte (the main loop takes
+    // it), so that the byte after the current one is always there.
+    const int32_t room = OUTPUT_SIZE - UTF8_MAX - optr;
+    const int32_t stop = room < 0 ? iptr : std::min({end, iptr + room / PLAIN_FORM_MAX, INPUT_LAST});
+    const unsigned char *const limit = input_buffer + stop;
+    // As in the Greek loop: the room beyond limit for line starts from
+    // next, and whether one was taken.
+    int32_t spare = room < 0 ? 0 : iptr + room / PLAIN_FORM_MAX - stop;
+    next_line_start next{LineMode == LINES_PREFIXED && prefix_ends_in_level_z(), false, 0, {}};
+    if constexpr (LineMode == LINES_PREFIXED)
+        prepare_next_line_start(next);
+    // A work header is due at the next line start: the block scanner
+    // writes it.
+    const bool lines = LineMode != LINES_NONE && book_change == 0;
+    bool lines_taken = false;
+    int32_t plain_lines = 0;
+    for (;;) {
+        // Two bytes at a time while neither stops the loop; of two where
+        // one does, the first is taken without a branch when it may be.
+        while (p + 1 < limit) {
+            const uint32_t first_code = codes[p[0]];
+            const uint32_t second_code = codes[p[1]];
+            if ((first_code | second_code) > PLAIN_FORM_MAX) {
+                const bool first_ordinary = first_code <= PLAIN_FORM_MAX;
+                put_pair(out, bytes[p[0]]);
+                out += first_ordinary ? first_code : 0;
+                p += first_ordinary;
+                break;
+            }
+            put_pair(out, bytes[p[0]]);
+            out += first_code;
+            put_pair(out, bytes[p[1]]);
+            out += second_code;
+            p += 2;
+        }
+        if (p + 1 == limit && codes[*p] <= PLAIN_FORM_MAX) {
+            put_pair(out, bytes[*p]);
+            out += codes[*p];
+            p++;
+        }
+        // The lone line code before a text byte, as take_next_line_code
+        // and open_line take it.
+        if (!lines || p + 1 >= limit || *p != LEAD_NEXT_LINE || p[1] == 0 || p[1] >= 0x80)
+            break;
+        if constexpr (LineMode == LINES_PLAIN) {
+            *out++ = '\n';
+            plain_lines++;
+        } else {
+            if (!next.ready || spare < NEXT_LINE_COST)
+                break;
+            std::memcpy(out, next.bytes, NEXT_LINE_MAX);
+            out += next.length;
+            icitation[LEVEL_Z]++;
+            bump_line_number(next);
+            spare -= NEXT_LINE_COST;
+            lines_taken = true;
+        }
+        p++;
+    }
+    // A letter followed by what the diacritic reader would take goes back
+    // to the main loop, which writes it with its marks (its form is its one
+    // byte).
+    if (p > start && is_letter(p[-1]) && roman_steps[*p] != END_OF_ACCENTS) {
+        p--;
+        out--;
+    }
+    // Every letter written here had no diacritics, as get_accents leaves
+    // accents after it.
+    for (const unsigned char *q = p; q > start;)
+        if (is_letter(*--q)) {
+            accents = 0;
+            break;
+        }
+    if constexpr (LineMode == LINES_PLAIN)
+        take_line_count(plain_lines);
+    if (lines_taken)
+        take_line_state();
+    iptr = static_cast<int32_t>(p - input_buffer);
+    optr = static_cast<int32_t>(out - output_buffer);
+}
+
 void translate_plain_run(int32_t state, int32_t end)
 {
     if (quasi_bracket_code != 0 || !fast_paths)
         return;
     if (state == ROMAN) {
-        translate_roman_run(end);
+        switch (roman_line_starts) {
+        case LINES_NONE: translate_roman_run<LINES_NONE>(end); break;
+        case LINES_PLAIN: translate_roman_run<LINES_PLAIN>(end); break;
+        default: translate_roman_run<LINES_PREFIXED>(end); break;
+        }
         return;
     }
     switch (line_starts_in_text * 2 + (opt_U370 ? 1 : 0)) {

@@ -392,6 +392,9 @@ int32_t process_beta(int32_t size)
     line_starts_in_text = !fast_codes                 ? LINES_NONE
                           : simple_lines && !opt_roman ? LINES_PLAIN
                                                        : LINES_PREFIXED;
+    // The Roman loop only with -r, where a line start leaves the text
+    // Roman (without it a line start turns the text Greek).
+    roman_line_starts = !fast_codes || !opt_roman ? LINES_NONE : simple_lines ? LINES_PLAIN : LINES_PREFIXED;
     if (opt_verbose)
         std::printf("\n\nmorva: process_beta - %d bytes, iptr = %4.4x, iptr_max = %4.4x", size, iptr, end);
     while (iptr <= INPUT_LAST && iptr < end) {

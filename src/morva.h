@@ -83,10 +83,12 @@ extern int32_t write_failed;
 // Text translation.
 extern int32_t fast_paths;
 extern int32_t line_starts_in_text;
+extern int32_t roman_line_starts;
 
-// How the Greek text loop takes the line start of the ordinary line code
-// (line_starts_in_text): not at all, as a line feed, or as the line feed
-// and the citation prefix of the options.
+// How the Greek text loop (line_starts_in_text) and the Roman one
+// (roman_line_starts) take the line start of the ordinary line code: not
+// at all, as a line feed, or as the line feed and the citation prefix of
+// the options.
 inline constexpr int32_t LINES_NONE = 0;
 inline constexpr int32_t LINES_PLAIN = 1;
 inline constexpr int32_t LINES_PREFIXED = 2;

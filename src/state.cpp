@@ -23,6 +23,7 @@ int32_t write_failed;     // 1 after a write of converted text failed
 // --- Text translation ------------------------------------------------------
 int32_t fast_paths = 1;                     // 1: whole runs of text and line codes at once; 0: byte by byte (the tests compare)
 int32_t line_starts_in_text;                // LINES_NONE, LINES_PLAIN or LINES_PREFIXED: how the Greek text loop takes line starts
+int32_t roman_line_starts;                  // the same for the Roman text loop
 int32_t betastate = GREEK;                  // GREEK (1) or ROMAN (2)
 int32_t accents;                            // diacritic bit set 0..31, 32..34 after the -U remap
 int32_t quasi_bracket_code;                 // combining mark of the open overlay, 0 for none
@@ -91,6 +92,7 @@ void reset_state()
 
     fast_paths = 1;
     line_starts_in_text = 0;
+    roman_line_starts = 0;
     betastate = GREEK;
     accents = 0;
     quasi_bracket_code = 0;

@@ -22,7 +22,7 @@ using Words = std::vector<std::string>;
 
 const std::vector<Words> OPTION_SETS = {
     {}, {"-U"}, {"-r"}, {"-N"}, {"-b", "-x", "-z"}, {"-W"}, {"-Z", "%y.%z|"}, {"-r", "-U", "-B"}, {"-S", "-T"},
-    {"-Z", "%Q%z|"}, {"-r", "-x", "-z"}, {"-N", "-y", "-z"}, {"-z", "-e", "(none)"},
+    {"-Z", "%Q%z|"}, {"-r", "-x", "-z"}, {"-N", "-y", "-z"}, {"-r", "-N", "-y", "-z"}, {"-z", "-e", "(none)"},
 };
 
 std::string joined(const Words &words)
