@@ -93,7 +93,7 @@ def cmd_report(args):
     out = []
     out.append('Measured %s on %s.' % (time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime()), machine()))
     out.append('')
-    out.append('%s. Median and spread (fastest to slowest) of %s runs after one '
+    out.append('Timed with %s. Median and spread (fastest to slowest) of %s runs after one '
                'warm-up run, warm page cache; MB = 10^6 bytes of input. '
                '"÷ iconv" is the time divided by iconv\'s time for the same input '
                'and the same kind of output (below 1: faster than iconv).'
