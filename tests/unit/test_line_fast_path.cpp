@@ -102,6 +102,8 @@ const Options OPTIONS[] = {
     {"none", [] {}},
     {"-b -x -z", [] { opt_cit_id = 'b'; opt_xcit = 1; opt_zcit = 1; }},
     {"-r", [] { opt_roman = 1; }},
+    {"-r -b -x -z", [] { opt_roman = 1; opt_cit_id = 'b'; opt_xcit = 1; opt_zcit = 1; }},
+    {"-r -N -y -z", [] { opt_roman = 1; opt_nospace = 1; opt_ycit = 1; opt_zcit = 1; }},
     {"-N", [] { opt_nospace = 1; }},
     {"-B", [] { opt_blank = 1; }},
     {"-W", [] { opt_multiple = 1; }},
