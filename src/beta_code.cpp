@@ -665,7 +665,7 @@ int32_t count_line_codes(const unsigned char *from, const unsigned char *to)
 }
 
 // What the block scanner's fast path for the ordinary line code does to the
-// state, for each LEAD_NEXT_LINE that the Greek loop took between from and
+// state, for each LEAD_NEXT_LINE that a text loop took between from and
 // to: command 0 on level z (a count, or the last letter of its text, moves
 // on by one for each), and the line start.
 void take_line_count(int32_t lines);
@@ -717,8 +717,8 @@ void take_prefixed_line_start()
     betastate = opt_roman ? ROMAN : GREEK;
 }
 
-// The line start that the next LEAD_NEXT_LINE of a run of the Greek loop
-// writes, kept when the options' prefix ends in the number of level z (at
+// The line start that the next LEAD_NEXT_LINE of a run of the Greek or the
+// Roman loop writes, kept when the options' prefix ends in the number of level z (at
 // least 1, no text) and a tab: up to the next line start of the run only z
 // moves on (the run takes no other ID code), so each line start is the one
 // before with that number one higher. The loop copies NEXT_LINE_MAX bytes
