@@ -760,6 +760,19 @@ inline void bump_line_number(next_line_start &next)
         ++*digit;
 }
 
+// The line start in next, at out (room for NEXT_LINE_MAX bytes, which
+// spare gives up): z's number moves on, and next with it. Returns the new
+// output position.
+inline char *put_next_line_start(char *out, next_line_start &next, int32_t &spare)
+{
+    std::memcpy(out, next.bytes, NEXT_LINE_MAX);
+    icitation[LEVEL_Z]++;
+    spare -= NEXT_LINE_COST;
+    out += next.length;
+    bump_line_number(next);
+    return out;
+}
+
 // The line start of LEAD_NEXT_LINE with a prefix, at out (room for
 // LINE_START_MAX bytes), written through take_prefixed_line_start; returns
 // the new output position. When the options' prefix ends in z's number,
@@ -994,11 +1007,7 @@ template <bool Tonos, int32_t LineMode>
             // the run, mostly a copy of next: the ID state is already what
             // command 0 leaves, up to z's number.
             if (next.ready && spare >= NEXT_LINE_COST) [[likely]] {
-                std::memcpy(out, next.bytes, NEXT_LINE_MAX);
-                out += next.length;
-                icitation[LEVEL_Z]++;
-                bump_line_number(next);
-                spare -= NEXT_LINE_COST;
+                out = put_next_line_start(out, next, spare);
                 index = pair_index(NO_BYTE_BEFORE, *p);
                 continue;
             }
@@ -1154,11 +1163,7 @@ template <int32_t LineMode>
         } else {
             if (!next.ready || spare < NEXT_LINE_COST)
                 break;
-            std::memcpy(out, next.bytes, NEXT_LINE_MAX);
-            out += next.length;
-            icitation[LEVEL_Z]++;
-            bump_line_number(next);
-            spare -= NEXT_LINE_COST;
+            out = put_next_line_start(out, next, spare);
             lines_taken = true;
         }
         p++;
