@@ -39,11 +39,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "version.h"
+
 namespace fs = std::filesystem;
 
-#ifndef MORVA_VERSION
-#define MORVA_VERSION "unknown"
-#endif
 
 namespace {
 
