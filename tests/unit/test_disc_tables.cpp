@@ -148,7 +148,8 @@ TEST(DiscTables, FieldsAreConvertedByTheRomanRules)
     };
     for (const conversion &c : cases)
         EXPECT_EQ(disc::roman_text(c.beta_code), std::optional<std::string>(c.utf8)) << c.beta_code;
-    const char *refused[] = {"line\nbreak", "tab\there", "high \xe9", "^99999", "digits 1234567890"};
+    const char *refused[] = {"line\nbreak", "tab\there", "high \xe9", "^99999", "digits 1234567890",
+                             "x$**^e"}; // the last converts to a line feed
     for (const char *text : refused)
         EXPECT_FALSE(disc::roman_text(text).has_value()) << text;
 }
@@ -195,6 +196,9 @@ TEST(DiscTables, BrokenIdTablesGiveOneProblemAndNoName)
         {"work before any author", good.substr(work), 0, "before the first author"},
         {"control byte in the title", patched(good, title + 5, 1, "\t"), title + 3, "no Beta Code text"},
         {"empty file", "", 0, "without its end entry"},
+        {"two titles", patched(good, title, 0, std::string("\x10\x01\x02Xy", 5)), title + 5, "second title"},
+        {"two names", patched(good, title + 1, 1, std::string("\x00", 1)), title, "second name"},
+        {"two descriptions of x", patched(good, level + 8, 1, "\x02"), level + 7, "second description of level x"},
     };
     for (const hostile_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -286,3 +290,107 @@ TEST(DiscTables, SynonymsAreKeptUpToFive)
 }
 
 } // namespace
+
+namespace {
+
+// Every text of an ID table, in order, with the level of each description.
+std::vector<std::string> idt_fields(const disc::idt_table &table)
+{
+    std::vector<std::string> fields;
+    for (const disc::idt_author &author : table.authors) {
+        fields.push_back(author.number);
+        fields.push_back(author.name);
+        for (const disc::idt_work &work : author.works) {
+            fields.push_back(work.number);
+            fields.push_back(work.title);
+            for (const disc::level_description &level : work.levels)
+                fields.push_back(std::to_string(level.level) + ":" + level.description);
+        }
+    }
+    return fields;
+}
+
+std::vector<std::string> authtab_fields(const disc::author_table &table)
+{
+    std::vector<std::string> fields;
+    for (const disc::library_entry &library : table.libraries)
+        fields.insert(fields.end(), {library.name, library.title});
+    for (const disc::author_entry &author : table.authors) {
+        fields.insert(fields.end(), {author.file, author.name, author.language}); // library: named once above
+        fields.insert(fields.end(), author.synonyms.begin(), author.synonyms.end());
+    }
+    return fields;
+}
+
+// How many fields differ; a different number of fields counts as all.
+size_t fields_changed(const std::vector<std::string> &a, const std::vector<std::string> &b)
+{
+    if (a.size() != b.size())
+        return std::max(a.size(), b.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        changed += a[i] != b[i];
+    return changed;
+}
+
+struct sweep_table {
+    const char *file;
+    bool author_table;
+};
+
+std::vector<std::string> fields_of(const sweep_table &t, const std::string &bytes, bool *problem)
+{
+    if (t.author_table) {
+        disc::author_table table = disc::read_authtab(bytes, t.file);
+        *problem = table.problem.has_value();
+        return authtab_fields(table);
+    }
+    disc::idt_table table = disc::read_idt(bytes, t.file);
+    *problem = table.problem.has_value();
+    return idt_fields(table);
+}
+
+const sweep_table sweep_tables[] = {
+    {"TLG0012.IDT", false}, {"LAT0690.IDT", false}, {"LAT0448.IDT", false}, {"AUTHTAB.DIR", true}};
+
+} // namespace
+
+// A table cut anywhere is reported, and gives no name.
+TEST(DiscTables, EveryTruncatedTableIsAProblemWithoutNames)
+{
+    for (const sweep_table &t : sweep_tables) {
+        const std::string good = read_disc_file(t.file);
+        for (size_t length = 0; length < good.size(); length++) {
+            bool problem = false;
+            std::vector<std::string> fields = fields_of(t, good.substr(0, length), &problem);
+            EXPECT_TRUE(problem && fields.empty()) << t.file << " cut at " << length;
+        }
+    }
+}
+
+// A flipped bit either breaks the table (a problem, no names) or changes at
+// most the one field that holds it: never a name beside it.
+TEST(DiscTables, EveryBitFlipBreaksTheTableOrChangesOneFieldAtMost)
+{
+    for (const sweep_table &t : sweep_tables) {
+        const std::string good = read_disc_file(t.file);
+        bool problem = false;
+        const std::vector<std::string> original = fields_of(t, good, &problem);
+        ASSERT_FALSE(problem);
+        size_t broken = 0;
+        for (size_t at = 0; at < good.size(); at++) {
+            for (int bit = 0; bit < 8; bit++) {
+                std::string flipped = good;
+                flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));
+                std::vector<std::string> fields = fields_of(t, flipped, &problem);
+                if (problem) {
+                    broken++;
+                    EXPECT_TRUE(fields.empty()) << t.file << " byte " << at << " bit " << bit;
+                } else {
+                    EXPECT_LE(fields_changed(original, fields), 1u) << t.file << " byte " << at << " bit " << bit;
+                }
+            }
+        }
+        EXPECT_GT(broken, 0u) << t.file; // the sweep reached the layout, not only the texts
+    }
+}

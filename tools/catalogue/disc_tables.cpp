@@ -178,10 +178,14 @@ std::string read_heading_id(idt_reader &r, int32_t row, const char *what)
     size_t at = r.c.pos;
     reset_state();
     decode_id(r.c, what);
-    if (citation[row][0] == '\0')
-        throw layout_error(at, std::string(what) + ": the ID sets no " + (row == LEVEL_A ? "author" : "work")
-                                   + " number");
-    return citation[row];
+    const std::string number = citation[row];
+    const std::string kind = row == LEVEL_A ? "author" : "work";
+    if (number.empty())
+        throw layout_error(at, std::string(what) + ": the ID sets no " + kind + " number");
+    for (char ch : number)
+        if (ch < 0x20 || ch == 0x7F)
+            throw layout_error(at, std::string(what) + ": the " + kind + " number holds a control character");
+    return number;
 }
 
 // Types 16 and 17: a level, a length and a text.
@@ -196,20 +200,24 @@ void read_description(idt_reader &r, uint8_t type, uint64_t at)
     if (type == entry_level && level >= static_cast<size_t>(level_count - 1))
         throw layout_error(at, "level description for level " + std::to_string(level) + " (only 0 to 4 exist)");
     std::string text = converted_field(raw, text_at, what);
-    if (type == entry_name && level == 0) {
-        r.author(at).name = text;
-    } else if (type == entry_name) {
-        r.work(at).title = text;
-    } else {
-        std::vector<level_description> &levels = r.work(at).levels;
-        int index = level_count - 1 - static_cast<int>(level);
-        for (level_description &known : levels)
-            if (known.level == index) {
-                known.description = text;
-                return;
-            }
-        levels.push_back({index, text});
+    // A second name, title or description of one level is no variant of
+    // the layout but a sign that a level byte is wrong: which text is which
+    // can then not be told.
+    std::string *target = nullptr;
+    if (type == entry_name)
+        target = level == 0 ? &r.author(at).name : &r.work(at).title;
+    if (target != nullptr) {
+        if (!target->empty())
+            throw layout_error(at, level == 0 ? "second name of the author" : "second title of the work");
+        *target = text;
+        return;
     }
+    std::vector<level_description> &levels = r.work(at).levels;
+    int index = level_count - 1 - static_cast<int>(level);
+    for (const level_description &known : levels)
+        if (known.level == index)
+            throw layout_error(at, "second description of level " + std::string(1, level_letters[static_cast<size_t>(index)]));
+    levels.push_back({index, text});
 }
 
 // Types 8 to 13: an optional block number, then ID data that continue the
@@ -454,6 +462,11 @@ std::optional<std::string> roman_text(const std::string &beta_code_text)
     beta_code(static_cast<int32_t>(beta_code_text.size()));
     std::string text(output_buffer, static_cast<size_t>(optr));
     reset_state();
+    // Odd code sequences can come out as control characters, which no name
+    // holds.
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return std::nullopt;
     return text;
 }
 

@@ -108,8 +108,10 @@ author_table read_authtab(const std::string &bytes, const std::string &file_name
 
 // A text field of a table converted by the Roman rules into UTF-8. Returns
 // nothing for a field that no name needs and that could make the
-// conversion run long: a control byte, or a run of more than
-// max_field_blanks blanks asked for by one code.
+// conversion run long (a control byte, a byte above 0x7E, more than 4096
+// bytes, a run of more than 9 digits or of more than max_field_blanks
+// blanks asked for by one code), and when the converted text holds a
+// control character.
 inline constexpr int32_t max_field_blanks = 1024;
 std::optional<std::string> roman_text(const std::string &beta_code);
 
