@@ -260,6 +260,7 @@ void open_line(bool simple_lines)
     }
     start_new_line = 0;
     betastate = opt_roman ? ROMAN : GREEK;
+    line_starts++;
 }
 
 // True when the options give every line start a line feed and no citation

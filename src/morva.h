@@ -73,6 +73,7 @@ extern int32_t iptr;
 extern char output_buffer[OUTPUT_SIZE];
 extern int32_t optr;
 extern int32_t start_new_line;
+extern int64_t line_starts;
 
 // Where output_buffer goes when it is written out (the driver sets these).
 extern int32_t output_fd;

@@ -13,6 +13,7 @@ int32_t iptr;                           // next unread byte of input_buffer, 0 a
 char output_buffer[OUTPUT_SIZE];        // converted UTF-8 bytes not yet written
 int32_t optr;                           // bytes used in output_buffer, 0..OUTPUT_SIZE
 int32_t start_new_line;                 // 1: the next text byte opens an output line
+int64_t line_starts;                    // output lines opened by open_line since reset_state
 
 // --- Destination of output_buffer ------------------------------------------
 int32_t output_fd = -1;   // descriptor the buffer is written to; -1 before the driver opens one
@@ -84,6 +85,7 @@ void reset_state()
     iptr = 0;
     optr = 0;
     start_new_line = 0;
+    line_starts = 0;
 
     output_fd = -1;
     output_earlier = 0;
