@@ -15,78 +15,18 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_fd(int fd)
-{
-    std::string text;
-    char buffer[65536];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(got));
-    return text;
-}
-
-// Runs a program with the given words; standard output and standard error
-// are read in full (the error pipe first, which holds little).
-ProgramRun run_program(const std::vector<std::string> &words)
-{
-    std::vector<char *> argv;
-    for (const std::string &word : words)
-        argv.push_back(const_cast<char *>(word.c_str()));
-    argv.push_back(nullptr);
-    int out_pipe[2], err_pipe[2];
-    EXPECT_EQ(pipe(out_pipe), 0);
-    EXPECT_EQ(pipe(err_pipe), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null_fd = open("/dev/null", O_RDONLY);
-        dup2(null_fd, 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    ProgramRun run;
-    run.err = read_fd(err_pipe[0]);
-    run.out = read_fd(out_pipe[0]);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
-
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::set<std::string> names_in(const fs::path &dir)
-{
-    std::set<std::string> names;
-    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
-    return names;
-}
+using test_support::names_in;
+using test_support::ProgramRun;
+using test_support::read_file;
+using test_support::run_program;
 
 // The corpus files under the upper-case names of a corpus CD.
 const std::vector<std::pair<std::string, std::string>> corpus_files = {
@@ -106,13 +46,12 @@ std::string stem_of(const std::string &name)
 
 class MorvaCorpus : public ::testing::Test {
 protected:
+    test_support::ScratchDirectory scratch;
     fs::path root, source, dest, reference;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/morva-corpus-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = scratch.path();
         source = root / "TLG";
         dest = root / "out";
         reference = root / "reference";
@@ -127,8 +66,6 @@ protected:
         // A corpus name that morva cannot read: it fails with status 1.
         fs::create_directory(source / "BROKEN.TXT");
     }
-
-    void TearDown() override { fs::remove_all(root); }
 
     ProgramRun corpus(std::vector<std::string> words)
     {
