@@ -15,8 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -37,13 +37,19 @@ constexpr int go_on = -1;
 
 enum class NormalForm { none, nfc, nfd };
 
+// The language of a file's text: Greek is morva's default, Latin is morva -r.
+enum class Language { unknown, greek, latin };
+
 struct Settings {
     unsigned jobs = 0;
     NormalForm form = NormalForm::none;
+    Language forced_language = Language::unknown;   // --greek, --latin (or -r after "--")
     bool quiet = false;
     bool per_work = false;              // -W among the morva options
+    bool roman_option = false;          // -r among the morva options
     std::vector<std::string> morva_options;
     fs::path source, dest;              // absolute once checked
+    fs::path scratch;                   // this run's temporaries, inside DEST_DIR
     std::string morva_path;
 };
 
@@ -53,30 +59,35 @@ struct Job {
     std::string stem;                   // name without its .txt ending
     uintmax_t bytes_in = 0;
     uintmax_t bytes_out = 0;
+    std::atomic<uintmax_t> bytes_fed{0};    // given to morva so far
+    Language language = Language::unknown;
+    const char *language_reason = "";   // what chose the language
     bool done = false;
     bool failed = false;
     bool skipped = false;               // not converted because of an interruption
+    std::string warning;                // the text contradicts the language chosen
     std::string message;                // morva's messages
     std::string failure;                // why it failed
 };
 
 extern Settings settings;
-extern std::vector<Job> jobs;
+extern std::deque<Job> jobs;      // a deque: a Job holds an atomic and cannot move
 
 extern std::atomic<size_t> next_job;
 extern std::atomic<size_t> files_done;
 extern std::atomic<uintmax_t> bytes_done;
 extern uintmax_t bytes_total;
 
-extern volatile std::sig_atomic_t interrupted;
+// The number of the signal that interrupted the run, or 0. Set by the
+// signal handler, hence lock-free.
+extern std::atomic<int> interrupted;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Guards the job results, the report order, the running children and
 // standard error.
 extern std::mutex state_mutex;
 extern std::condition_variable all_done;
 extern std::vector<pid_t> running_children;
-
-extern int devnull_fd;
 
 using Clock = std::chrono::steady_clock;
 extern Clock::time_point start_time;

@@ -1,5 +1,5 @@
-// The two directories: checked (and DEST_DIR created) before any work, and
-// the corpus text files of SOURCE_DIR listed as jobs.
+// The two directories: checked before any work, the corpus text files of
+// SOURCE_DIR listed as jobs, and DEST_DIR created only when there is work.
 #pragma once
 
 #include <string>
@@ -7,10 +7,15 @@
 // Whether a file name ends in ".txt" in any case.
 bool has_text_ending(const std::string &name);
 
-// Checks the two directories and creates DEST_DIR when it does not exist
-// (its parent must). Returns go_on, or the exit status.
+// Checks that SOURCE_DIR is a directory and that DEST_DIR, if it exists, is
+// a directory other than SOURCE_DIR. Returns go_on, or the exit status.
 int check_directories();
 
 // Lists the corpus text files of SOURCE_DIR into jobs, in byte order of
-// their names. Returns go_on, or the exit status.
+// their names; entries that are not regular files are reported by name and
+// left alone. Returns go_on, or the exit status.
 int list_jobs();
+
+// Creates DEST_DIR when it does not exist (its parent must) and makes both
+// paths absolute. Returns go_on, or the exit status.
+int create_dest_dir();

@@ -53,7 +53,7 @@ size_t last_normal_boundary(const std::string &text, const icu::Normalizer2 &nor
 // rest of each piece starts at a normalisation boundary, so the result is
 // that of normalising the whole text at once. Returns the complaint, or an
 // empty text.
-std::string normalise_file(const fs::path &from, const fs::path &to, NormalForm form)
+std::string normalise_file(const fs::path &from, const fs::path &to, NormalForm form, const std::atomic<int> &stop)
 {
     UErrorCode code = U_ZERO_ERROR;
     const icu::Normalizer2 *normalizer = form == NormalForm::nfc ? icu::Normalizer2::getNFCInstance(code)
@@ -74,6 +74,10 @@ std::string normalise_file(const fs::path &from, const fs::path &to, NormalForm 
     std::vector<char> buffer(normal_piece);
     bool at_end = false;
     while (!at_end && complaint.empty()) {
+        if (stop) {
+            complaint = "interrupted";
+            break;
+        }
         ssize_t got = read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
@@ -107,11 +111,10 @@ std::string normalise_file(const fs::path &from, const fs::path &to, NormalForm 
 
 } // namespace
 
-std::string normalise_in_place(const fs::path &file, NormalForm form)
+std::string normalise_in_place(const fs::path &file, const fs::path &normal, NormalForm form,
+                               const std::atomic<int> &stop)
 {
-    fs::path normal = file;
-    normal += ".normal";
-    std::string complaint = normalise_file(file, normal, form);
+    std::string complaint = normalise_file(file, normal, form, stop);
     std::error_code error;
     if (complaint.empty())
         fs::rename(normal, file, error);

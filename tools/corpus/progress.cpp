@@ -81,9 +81,11 @@ namespace {
 // Prints the messages of one finished file; state_mutex is held.
 void report_job(const Job &job)
 {
-    if ((job.message.empty() && !job.failed) || job.skipped)
+    if (job.skipped || (job.message.empty() && job.warning.empty() && !job.failed))
         return;
     clear_progress_bar();
+    if (!job.warning.empty())
+        std::fprintf(stderr, "morva-corpus: %s: %s\n", job.name.c_str(), job.warning.c_str());
     size_t shown = 0, hidden = 0, start = 0;
     while (start < job.message.size()) {
         size_t end = job.message.find('\n', start);
@@ -113,7 +115,10 @@ void finish_job(size_t index)
     std::lock_guard<std::mutex> lock(state_mutex);
     jobs[index].done = true;
     files_done += 1;
-    bytes_done += jobs[index].bytes_in;
+    // A file counts as wholly done, whatever part of it morva was given.
+    const Job &job = jobs[index];
+    if (job.bytes_in > job.bytes_fed)
+        bytes_done += job.bytes_in - job.bytes_fed;
     while (next_report < jobs.size() && jobs[next_report].done)
         report_job(jobs[next_report++]);
     if (files_done == jobs.size())

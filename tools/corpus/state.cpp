@@ -2,20 +2,18 @@
 #include "corpus.h"
 
 Settings settings;
-std::vector<Job> jobs;
+std::deque<Job> jobs;
 
 std::atomic<size_t> next_job{0};
 std::atomic<size_t> files_done{0};
 std::atomic<uintmax_t> bytes_done{0};
 uintmax_t bytes_total = 0;
 
-volatile std::sig_atomic_t interrupted = 0;
+std::atomic<int> interrupted{0};
 
 std::mutex state_mutex;
 std::condition_variable all_done;
 std::vector<pid_t> running_children;
-
-int devnull_fd = -1;
 
 Clock::time_point start_time;
 
