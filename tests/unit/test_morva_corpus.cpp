@@ -1,6 +1,8 @@
 // morva-corpus end to end: a directory made of the corpus files (upper-case
-// names, an index file, broken entries) converted by the built program, and
-// every output compared with a single-file morva run with the same options.
+// names, an index file, an unreadable entry) converted by the built program,
+// and every output compared with a single-file morva run with the same
+// options (and -r for the Latin files); then the entries, names, signals,
+// limits and progress that a whole disc and its user bring.
 #include <gtest/gtest.h>
 
 #include <unicode/normalizer2.h>
@@ -15,86 +17,35 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err;
+using test_support::names_in;
+using test_support::ProgramRun;
+using test_support::read_file;
+using test_support::run_program;
+
+// The corpus files under upper-case names; none of the names tells the
+// language, so their text does.
+struct CorpusFile {
+    std::string from, to;
+    bool latin;
+};
+const std::vector<CorpusFile> corpus_files = {
+    {"sample-homer.txt", "SAMPLE-HOMER.TXT", false},
+    {"homer-tlg0012.txt", "HOMER-TLG0012.TXT", false},
+    {"vergil-lat0690.txt", "VERGIL-LAT0690.TXT", true},
+    {"caesar-lat0448.txt", "CAESAR-LAT0448.TXT", true},
 };
 
-std::string read_fd(int fd)
-{
-    std::string text;
-    char buffer[65536];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(got));
-    return text;
-}
-
-// Runs a program with the given words; standard output and standard error
-// are read in full (the error pipe first, which holds little).
-ProgramRun run_program(const std::vector<std::string> &words)
-{
-    std::vector<char *> argv;
-    for (const std::string &word : words)
-        argv.push_back(const_cast<char *>(word.c_str()));
-    argv.push_back(nullptr);
-    int out_pipe[2], err_pipe[2];
-    EXPECT_EQ(pipe(out_pipe), 0);
-    EXPECT_EQ(pipe(err_pipe), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null_fd = open("/dev/null", O_RDONLY);
-        dup2(null_fd, 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    ProgramRun run;
-    run.err = read_fd(err_pipe[0]);
-    run.out = read_fd(out_pipe[0]);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
-
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::set<std::string> names_in(const fs::path &dir)
-{
-    std::set<std::string> names;
-    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
-    return names;
-}
-
-// The corpus files under the upper-case names of a corpus CD.
-const std::vector<std::pair<std::string, std::string>> corpus_files = {
-    {"sample-homer.txt", "SAMPLE-HOMER.TXT"},
-    {"homer-tlg0012.txt", "HOMER-TLG0012.TXT"},
-    {"vergil-lat0690.txt", "VERGIL-LAT0690.TXT"},
-    {"caesar-lat0448.txt", "CAESAR-LAT0448.TXT"},
-};
+// A regular file whose reading fails (EIO at offset 0 of the reader's own
+// memory): the conversion of a file that cannot be read.
+constexpr const char *unreadable_target = "/proc/self/mem";
 
 const std::set<std::string> converted_names = {"CAESAR-LAT0448.txt", "HOMER-TLG0012.txt", "SAMPLE-HOMER.txt",
                                                "VERGIL-LAT0690.txt"};
@@ -106,29 +57,26 @@ std::string stem_of(const std::string &name)
 
 class MorvaCorpus : public ::testing::Test {
 protected:
+    test_support::ScratchDirectory scratch;
     fs::path root, source, dest, reference;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/morva-corpus-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = scratch.path();
         source = root / "TLG";
         dest = root / "out";
         reference = root / "reference";
         fs::create_directory(source);
         fs::create_directory(reference);
-        for (const auto &[from, to] : corpus_files)
-            fs::copy_file(fs::path(MORVA_CORPUS_DIR) / from, source / to);
+        for (const CorpusFile &file : corpus_files)
+            fs::copy_file(fs::path(MORVA_CORPUS_DIR) / file.from, source / file.to);
         // Not corpus text files: an index, a directory file, a hidden file.
         std::ofstream(source / "TLG0012.IDT") << "\xEF\x80 index";
         std::ofstream(source / "AUTHTAB.DIR") << "index";
         std::ofstream(source / ".hidden.txt") << "hidden";
-        // A corpus name that morva cannot read: it fails with status 1.
-        fs::create_directory(source / "BROKEN.TXT");
+        // A corpus name that cannot be read: its conversion fails.
+        fs::create_symlink(unreadable_target, source / "BROKEN.TXT");
     }
-
-    void TearDown() override { fs::remove_all(root); }
 
     ProgramRun corpus(std::vector<std::string> words)
     {
@@ -149,13 +97,17 @@ protected:
         return reference / output;
     }
 
-    // Every output of DEST_DIR equals the single-file morva run.
+    // Every output of DEST_DIR equals the single-file morva run, with -r
+    // for the Latin files.
     void expect_outputs_equal_morva(const std::vector<std::string> &options)
     {
         EXPECT_EQ(names_in(dest), converted_names);
-        for (const auto &entry : corpus_files) {
-            const std::string &name = entry.second;
-            fs::path alone = convert_alone(name, options, stem_of(name) + ".txt");
+        for (const CorpusFile &file : corpus_files) {
+            const std::string &name = file.to;
+            std::vector<std::string> with_language = options;
+            if (file.latin)
+                with_language.push_back("-r");
+            fs::path alone = convert_alone(name, with_language, stem_of(name) + ".txt");
             std::string expected = read_file(alone);
             EXPECT_GT(expected.size(), 1000u) << name;
             EXPECT_TRUE(read_file(dest / (stem_of(name) + ".txt")) == expected) << name;
@@ -163,7 +115,7 @@ protected:
     }
 };
 
-TEST_F(MorvaCorpus, EveryOutputEqualsASingleMorvaRunAndTheBrokenFileFails)
+TEST_F(MorvaCorpus, EveryOutputEqualsASingleMorvaRunAndTheUnreadableFileFails)
 {
     const std::vector<std::vector<std::string>> option_sets = {
         {},
@@ -179,9 +131,8 @@ TEST_F(MorvaCorpus, EveryOutputEqualsASingleMorvaRunAndTheBrokenFileFails)
         ProgramRun run = corpus(words);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("morva-corpus: BROKEN.TXT: morva: input file read: Is a directory\n"), std::string::npos)
-            << run.err;
-        EXPECT_NE(run.err.find("morva-corpus: BROKEN.TXT: not converted: morva exit status 1\n"), std::string::npos)
+        EXPECT_NE(run.err.find("morva-corpus: BROKEN.TXT: not converted: cannot read it: Input/output error\n"),
+                  std::string::npos)
             << run.err;
         // No output, partial or temporary, for the failed file, and none for
         // the index files.
@@ -189,28 +140,27 @@ TEST_F(MorvaCorpus, EveryOutputEqualsASingleMorvaRunAndTheBrokenFileFails)
     }
 }
 
-TEST_F(MorvaCorpus, SummaryCountsFilesAndBytesAndQuietDropsIt)
+TEST_F(MorvaCorpus, SummaryCountsFilesLanguagesAndBytesAndQuietDropsIt)
 {
     ProgramRun run = corpus({"-j", "2", source.string(), dest.string()});
     ASSERT_EQ(run.status, 1);
     uintmax_t bytes_in = 0, bytes_out = 0;
-    for (const auto &entry : corpus_files)
-        bytes_in += fs::file_size(source / entry.second);
+    for (const CorpusFile &file : corpus_files)
+        bytes_in += fs::file_size(source / file.to);
     for (const std::string &name : converted_names)
         bytes_out += fs::file_size(dest / name);
-    std::string summary = "morva-corpus: 5 files: 4 converted, 1 failed; " + std::to_string(bytes_in) +
+    std::string summary = "morva-corpus: 5 files: 4 converted (2 Greek, 2 Latin), 1 failed; " + std::to_string(bytes_in) +
                           " bytes in, " + std::to_string(bytes_out) + " bytes out; ";
     EXPECT_NE(run.err.find(summary), std::string::npos) << run.err;
 
     ProgramRun quiet = corpus({"-q", source.string(), dest.string()});
     EXPECT_EQ(quiet.status, 1);
-    EXPECT_EQ(quiet.err, "morva-corpus: BROKEN.TXT: morva: input file read: Is a directory\n"
-                         "morva-corpus: BROKEN.TXT: not converted: morva exit status 1\n");
+    EXPECT_EQ(quiet.err, "morva-corpus: BROKEN.TXT: not converted: cannot read it: Input/output error\n");
 }
 
 TEST_F(MorvaCorpus, OneJobAndFourJobsGiveTheSameFilesAndMessages)
 {
-    fs::create_directory(source / "ALSO-BROKEN.txt");
+    fs::create_symlink(unreadable_target, source / "ALSO-BROKEN.txt");
     std::string messages[2];
     std::map<std::string, std::string> outputs[2];
     const char *jobs[2] = {"1", "4"};
@@ -239,13 +189,15 @@ TEST_F(MorvaCorpus, PerWorkOptionGivesOneDirectoryPerInputAndReplacesItOnARerun)
     for (const std::string &name : converted_names)
         dirs.insert(stem_of(name) + "/");
     EXPECT_EQ(names_in(dest), dirs);
-    for (const auto &entry : corpus_files) {
-        const std::string stem = stem_of(entry.second);
+    for (const CorpusFile &file : corpus_files) {
+        const std::string stem = stem_of(file.to);
         SCOPED_TRACE(stem);
         fs::path alone_dir = reference / stem;
         fs::create_directory(alone_dir);
-        std::vector<std::string> words{MORVA_BINARY, "-W", "-y", "-z", (source / entry.second).string(),
+        std::vector<std::string> words{MORVA_BINARY, "-W", "-y", "-z", (source / file.to).string(),
                                        (alone_dir / stem).string()};
+        if (file.latin)
+            words.insert(words.begin() + 1, "-r");
         ASSERT_EQ(run_program(words).status, 0);
         std::set<std::string> works = names_in(alone_dir);
         EXPECT_EQ(names_in(dest / stem), works);
@@ -291,9 +243,12 @@ TEST_F(MorvaCorpus, NormalisedOutputsAreInTheirFormAndEqualWholeFileNormalisatio
         ProgramRun run = corpus({"-q", c.option, source.string(), dest.string()});
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(names_in(dest), converted_names);
-        for (const auto &entry : corpus_files) {
-            const std::string stem = stem_of(entry.second);
-            std::string raw = read_file(convert_alone(entry.second, {}, stem + ".raw"));
+        for (const CorpusFile &file : corpus_files) {
+            const std::string stem = stem_of(file.to);
+            std::vector<std::string> language;
+            if (file.latin)
+                language.push_back("-r");
+            std::string raw = read_file(convert_alone(file.to, language, stem + ".raw"));
             std::string normalised = read_file(dest / (stem + ".txt"));
             EXPECT_TRUE(is_normalized(normalised, *c.form)) << stem;
             if (stem.find("HOMER") != std::string::npos) {  // Greek with accents: the forms differ
@@ -360,10 +315,14 @@ TEST_F(MorvaCorpus, UsageErrorsStopBeforeAnythingIsConverted)
         {{src, out, "-r"}, "unknown option '-r' (morva options go after \"--\")"},
         {{src}, "SOURCE_DIR and DEST_DIR are needed"},
         {{src, out, root.string()}, "too many directories"},
-        {{"-j", "0", src, out}, "-j needs a number of jobs from 1 to 1024"},
-        {{"-j", src, out}, "-j needs a number"},
-        {{"-jx", src, out}, "the number of jobs must be from 1 to 1024"},
+        {{"--frobnicate", src, out}, "unknown option '--frobnicate'"},
+        {{"-j", "0", src, out}, "-j needs a number of jobs from 1 to 1024, not '0'"},
+        {{"--jobs=1025", src, out}, "-j needs a number of jobs from 1 to 1024, not '1025'"},
+        {{src, out, "-j"}, "-j needs a number of jobs from 1 to 1024\n"},
+        {{"-jx", src, out}, "-j needs a number of jobs from 1 to 1024, not 'x'"},
         {{"--nfc", "--nfd", src, out}, "--nfc and --nfd exclude each other"},
+        {{"--latin", "--greek", src, out}, "--greek and --latin exclude each other"},
+        {{"--greek", src, out, "--", "-r"}, "--greek and the morva option -r exclude each other"},
         {{(root / "missing").string(), out}, "SOURCE_DIR '" + (root / "missing").string() + "': No such file"},
         {{(source / "TLG0012.IDT").string(), out}, "is not a directory"},
         {{src, (root / "missing" / "out").string()}, "DEST_DIR '"},
@@ -392,16 +351,16 @@ TEST_F(MorvaCorpus, UsageErrorsStopBeforeAnythingIsConverted)
     EXPECT_EQ(names_in(dest), converted_names);
 }
 
-TEST_F(MorvaCorpus, AnEmptySourceDirectoryIsSaidSo)
+TEST_F(MorvaCorpus, AnEmptySourceDirectoryIsSaidSoAndCreatesNoDestDir)
 {
     fs::path empty = root / "empty";
     fs::create_directory(empty);
     std::ofstream(empty / "AUTHTAB.DIR") << "index";
+    fs::create_directory(empty / "NOT-A-FILE.TXT");
     ProgramRun run = corpus({empty.string(), dest.string()});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("no *.txt files in"), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::is_directory(dest));
-    EXPECT_TRUE(fs::is_empty(dest));
+    EXPECT_FALSE(fs::exists(dest));
 }
 
 TEST_F(MorvaCorpus, TwoNamesForOneOutputAreRefused)
@@ -410,7 +369,7 @@ TEST_F(MorvaCorpus, TwoNamesForOneOutputAreRefused)
     ProgramRun run = corpus({source.string(), dest.string()});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("give the output 'SAMPLE-HOMER.txt'"), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::is_empty(dest));
+    EXPECT_FALSE(fs::exists(dest));
 }
 
 } // namespace
