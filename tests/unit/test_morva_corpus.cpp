@@ -732,7 +732,8 @@ TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
 {
     fs::path large = root / "LARGE";
     fs::create_directory(large);
-    write_large_input(large / "TLG0012.TXT", 4u << 20);
+    write_large_input(large / "TLG0012.TXT", 12u << 20);
+    const double size = static_cast<double>(fs::file_size(large / "TLG0012.TXT"));
     test_support::StartOptions on_terminal;
     on_terminal.stderr_on_terminal = true;
     test_support::RunningProgram program =
@@ -743,9 +744,9 @@ TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
     // must show, with a rate and the time left.
     if (seen)
         kill(child, SIGSTOP);
-    auto part_done = [](const test_support::RunningProgram &p) {
+    auto part_done = [size](const test_support::RunningProgram &p) {
         for (const BarLine &line : bar_lines(p.err))
-            if (line.files == 0 && line.done > 0 && line.left != "?")
+            if (line.files == 0 && line.done > 0 && line.done < size && line.left != "?")
                 return true;
         return false;
     };
@@ -756,9 +757,6 @@ TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
     ASSERT_TRUE(seen) << run.err;
     EXPECT_TRUE(shown) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    std::vector<BarLine> lines = bar_lines(run.err);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_LT(lines.front().done, 4e6);
 }
 
 } // namespace
