@@ -9,6 +9,11 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <regex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support.h"
@@ -370,6 +378,385 @@ TEST_F(MorvaCorpus, TwoNamesForOneOutputAreRefused)
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("give the output 'SAMPLE-HOMER.txt'"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dest));
+}
+
+// ---------------------------------------------------------------------------
+// What a whole disc and its user bring: mixed languages, odd entries, long
+// names, signals, limits, progress.
+// ---------------------------------------------------------------------------
+
+// The first bytes of a corpus file: whole 8192-byte blocks of it.
+std::string corpus_piece(const std::string &from, size_t bytes)
+{
+    return read_file(fs::path(MORVA_CORPUS_DIR) / from).substr(0, bytes);
+}
+
+// morva's own output for one input, written to a file beside it.
+std::string morva_output(const fs::path &input, std::vector<std::string> options)
+{
+    const fs::path output = input.string() + ".alone";
+    options.insert(options.begin(), MORVA_BINARY);
+    options.push_back(input.string());
+    options.push_back(output.string());
+    ProgramRun run = run_program(options);
+    EXPECT_EQ(run.status, 0) << input << ": " << run.err;
+    return read_file(output);
+}
+
+// Waits until the condition holds, for at most the time given.
+bool wait_until(const std::function<bool()> &condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// A child of parent that already runs the morva binary (not a fork of
+// morva-corpus that has not reached exec), or -1.
+pid_t running_morva_child(pid_t parent)
+{
+    std::error_code error;
+    const fs::path morva = fs::canonical(MORVA_BINARY);
+    for (pid_t child : test_support::child_processes(parent))
+        if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == morva)
+            return child;
+    return -1;
+}
+
+// A file of Beta Code of about the given size: Homer again and again.
+void write_large_input(const fs::path &path, size_t bytes)
+{
+    const std::string homer = read_file(fs::path(MORVA_CORPUS_DIR) / "homer-tlg0012.txt");
+    std::string text;
+    while (text.size() < bytes)
+        text += homer;
+    test_support::write_file(path, text);
+}
+
+TEST_F(MorvaCorpus, EachFileIsGreekOrLatinByItsNameElseByItsText)
+{
+    fs::path mixed = root / "MIXED";
+    fs::create_directory(mixed);
+    struct Case {
+        const char *name;
+        const char *from;
+        bool latin;                     // the language it is converted as
+        bool warned;                    // its text contradicts its name
+    };
+    const std::vector<Case> cases = {
+        {"TLG0012.TXT", "homer-tlg0012.txt", false, false},
+        {"LAT0690.TXT", "vergil-lat0690.txt", true, false},
+        {"civ0448.txt", "caesar-lat0448.txt", true, false},
+        {"HOMER.TXT", "homer-tlg0012.txt", false, false},
+        {"VERGIL.TXT", "vergil-lat0690.txt", true, false},
+        {"LAT9999.TXT", "sample-homer.txt", true, true},
+        {"TLG9999.TXT", "caesar-lat0448.txt", false, true},
+    };
+    for (const Case &c : cases)
+        test_support::write_file(mixed / c.name, corpus_piece(c.from, 16384));
+    ProgramRun run = corpus({mixed.string(), dest.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("7 files: 7 converted (3 Greek, 4 Latin), 0 failed"), std::string::npos) << run.err;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stem = stem_of(c.name);
+        std::vector<std::string> options;
+        if (c.latin)
+            options.push_back("-r");
+        std::string expected = morva_output(mixed / c.name, options);
+        EXPECT_TRUE(read_file(dest / (stem + ".txt")) == expected);
+        const std::string warning = std::string("morva-corpus: ") + c.name + ": converted as " +
+                                    (c.latin ? "Latin" : "Greek") + " (by its name), but its text looks " +
+                                    (c.latin ? "Greek" : "Latin") + "\n";
+        EXPECT_EQ(run.err.find(warning) != std::string::npos, c.warned) << run.err;
+    }
+    EXPECT_NE(read_file(dest / "VERGIL.txt").find("Tityre, tu patulae"), std::string::npos);
+}
+
+TEST_F(MorvaCorpus, GreekLatinAndMorvaRForceOneLanguageAndWarnOfTheOthers)
+{
+    fs::path mixed = root / "MIXED";
+    fs::create_directory(mixed);
+    test_support::write_file(mixed / "LAT0690.TXT", corpus_piece("vergil-lat0690.txt", 16384));
+    test_support::write_file(mixed / "HOMER.TXT", corpus_piece("homer-tlg0012.txt", 16384));
+    struct Case {
+        std::vector<std::string> words;
+        bool latin;
+        const char *warned_file;
+        const char *reason;
+        const char *summary;
+    };
+    const std::vector<Case> cases = {
+        {{"--greek"}, false, "LAT0690.TXT", "by the option", "(2 Greek, 0 Latin)"},
+        {{"--latin"}, true, "HOMER.TXT", "by the option", "(0 Greek, 2 Latin)"},
+        {{"--", "-r"}, true, "HOMER.TXT", "by the morva option -r", "(0 Greek, 2 Latin)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        fs::remove_all(dest);
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin() + (c.words[0] == "--" ? 0 : 1), {mixed.string(), dest.string()});
+        ProgramRun run = corpus(words);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string warning = std::string("morva-corpus: ") + c.warned_file + ": converted as " +
+                                    (c.latin ? "Latin" : "Greek") + " (" + c.reason + "), but its text looks " +
+                                    (c.latin ? "Greek" : "Latin") + "\n";
+        EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.summary), std::string::npos) << run.err;
+        for (const char *name : {"LAT0690.TXT", "HOMER.TXT"}) {
+            std::vector<std::string> options;
+            if (c.latin)
+                options.push_back("-r");
+            EXPECT_TRUE(read_file(dest / (stem_of(name) + ".txt")) == morva_output(mixed / name, options)) << name;
+        }
+    }
+}
+
+TEST_F(MorvaCorpus, EntriesThatAreNotRegularFilesAreReportedAndLeftAlone)
+{
+    fs::path odd = root / "ODD";
+    fs::create_directory(odd);
+    test_support::write_file(odd / "TLG0001.TXT", corpus_piece("sample-homer.txt", 8192));
+    ASSERT_EQ(mkfifo((odd / "FIFO.TXT").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", odd / "ZERO.TXT");
+    fs::create_directory(odd / "DIRECTORY.TXT");
+    fs::create_symlink(odd / "missing", odd / "DANGLING.TXT");
+    fs::create_symlink(odd / "TLG0001.TXT", odd / "LINKED.TXT");   // a link to a regular file is converted
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, odd.string(), dest.string()});
+    auto ended = [](const test_support::RunningProgram &p) { return p.out_fd < 0 && p.err_fd < 0; };
+    bool finished = test_support::read_until(program, ended, std::chrono::seconds(60));
+    if (!finished)
+        kill(program.pid, SIGKILL);
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(finished) << "morva-corpus did not end: " << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char *line : {"morva-corpus: DANGLING.TXT: No such file or directory; left alone\n",
+                             "morva-corpus: DIRECTORY.TXT: not a regular file; left alone\n",
+                             "morva-corpus: FIFO.TXT: not a regular file; left alone\n",
+                             "morva-corpus: ZERO.TXT: not a regular file; left alone\n",
+                             "morva-corpus: 2 files: 2 converted (2 Greek, 0 Latin), 0 failed"})
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{"LINKED.txt", "TLG0001.txt"}));
+    EXPECT_TRUE(read_file(dest / "LINKED.txt") == read_file(dest / "TLG0001.txt"));
+}
+
+TEST_F(MorvaCorpus, NamesUpToTheLongestThatFitsConvert)
+{
+    // The outputs' names are 255 bytes (the file-system limit) or close to
+    // it; the temporaries never have longer ones.
+    struct Case {
+        std::vector<std::string> morva_options;
+        size_t stem_size;
+        std::string output_ending;
+    };
+    const std::vector<Case> cases = {
+        {{}, 251, ".txt"},
+        {{"-W"}, 243, "-001.txt"},      // per-work files "<stem>-001.txt"
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stem_size);
+        fs::path long_named = root / ("LONG" + std::to_string(c.stem_size));
+        fs::create_directory(long_named);
+        const std::string stem = "TLG" + std::string(c.stem_size - 3, 'L');
+        test_support::write_file(long_named / (stem + ".TXT"), corpus_piece("sample-homer.txt", 32768));
+        fs::remove_all(dest);
+        std::vector<std::string> words{"-q", long_named.string(), dest.string(), "--"};
+        words.insert(words.end(), c.morva_options.begin(), c.morva_options.end());
+        ProgramRun run = corpus(words);
+        EXPECT_EQ(run.status, 0) << run.err;
+        fs::path output = c.morva_options.empty() ? dest / (stem + c.output_ending)
+                                                  : dest / stem / (stem + c.output_ending);
+        ASSERT_TRUE(fs::exists(output)) << run.err;
+        // morva alone, under a short name.
+        fs::path alone = root / ("alone" + std::to_string(c.stem_size));
+        fs::create_directory(alone);
+        std::vector<std::string> alone_words{MORVA_BINARY};
+        alone_words.insert(alone_words.end(), c.morva_options.begin(), c.morva_options.end());
+        alone_words.push_back((long_named / (stem + ".TXT")).string());
+        alone_words.push_back((alone / "S").string());
+        ASSERT_EQ(run_program(alone_words).status, 0);
+        const std::string expected = read_file(c.morva_options.empty() ? alone / "S" : alone / ("S" + c.output_ending));
+        EXPECT_GT(expected.size(), 1000u);
+        EXPECT_TRUE(read_file(output) == expected);
+    }
+}
+
+TEST_F(MorvaCorpus, WithPerWorkTheTextBeforeTheFirstWorkEndsInTxt)
+{
+    fs::path works = root / "WORKS";
+    fs::create_directory(works);
+    // "PROLOGUE" before the first work citation, then the work "001".
+    test_support::write_file(works / "TLG0002.TXT", std::string("\x80PROLOGUE\xEF\x81" "001\xFF\x80MHNIN", 18));
+    ProgramRun run = corpus({"-q", works.string(), dest.string(), "--", "-W"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(names_in(dest / "TLG0002"), (std::set<std::string>{"TLG0002-001.txt", "TLG0002.txt"}));
+    EXPECT_NE(read_file(dest / "TLG0002" / "TLG0002.txt").find("προλογυε"), std::string::npos);
+}
+
+TEST_F(MorvaCorpus, MorvaFailuresAndMessagesComeWithTheFileName)
+{
+    fs::path odd = root / "ODD";
+    fs::create_directory(odd);
+    // A work citation of 40 bytes after a 220-byte name: morva cannot
+    // create a per-work file of 265 bytes, as it cannot alone.
+    const std::string stem = "TLG" + std::string(217, 'W');
+    test_support::write_file(odd / (stem + ".TXT"), "\xEF\x81" + std::string(40, 'C') + "\xFF\x80MHNIN");
+    test_support::write_file(odd / "TLG0001.TXT", corpus_piece("sample-homer.txt", 32768));
+    ProgramRun run = corpus({"-q", odd.string(), dest.string(), "--", "-W", "-Z", "%!"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("morva-corpus: " + stem + ".TXT: morva: new_file create: File name too long\n"),
+              std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("morva-corpus: " + stem + ".TXT: not converted: morva exit status 1\n"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dest / stem));
+    // morva's complaint about the -Z format, once per line of the converted
+    // file: 20 lines shown, the rest counted.
+    EXPECT_NE(run.err.find("morva-corpus: TLG0001.TXT: unknown escape sequence: %!\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("morva-corpus: TLG0001.TXT: ("), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(dest / "TLG0001" / "TLG0001-001.txt"));
+}
+
+TEST_F(MorvaCorpus, ADestDirThatCannotBeWrittenIsOneErrorBeforeAnyWork)
+{
+    fs::path locked = root / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    // Permissions do not bind the superuser; a directory of sysfs does.
+    const fs::path unwritable = geteuid() == 0 ? fs::path("/sys/kernel") : locked;
+    ASSERT_TRUE(fs::is_directory(unwritable));
+    ProgramRun run = corpus({source.string(), unwritable.string()});
+    EXPECT_EQ(run.status, 2);
+    const std::string expected = "morva-corpus: DEST_DIR '" + unwritable.string() + "' cannot be written: ";
+    EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST_F(MorvaCorpus, AnInterruptionDuringNormalisationPublishesNothing)
+{
+    fs::path large = root / "LARGE";
+    fs::create_directory(large);
+    write_large_input(large / "TLG0012.TXT", 24u << 20);
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, "-q", "--nfc", large.string(), dest.string()});
+    // The normaliser's temporary of the first job appears in the run's
+    // scratch directory once morva is done with the file.
+    const fs::path normalising = dest / (".morva-corpus-" + std::to_string(program.pid)) / "0.normal";
+    bool caught = wait_until([&] { return fs::exists(normalising); }, std::chrono::seconds(60));
+    kill(program.pid, SIGINT);
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(caught) << "the normalisation was not seen: " << run.err;
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(dest)) << ::testing::PrintToString(names_in(dest));
+}
+
+TEST_F(MorvaCorpus, KilledRunTakesItsMorvaAlongAndTheNextRunRemovesItsLitter)
+{
+    fs::path large = root / "LARGE";
+    fs::create_directory(large);
+    write_large_input(large / "TLG0012.TXT", 8u << 20);
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, "-q", large.string(), dest.string()});
+    pid_t child = -1;
+    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
+    // Stopped, morva can only end by a signal: the one its parent's death sends.
+    if (seen)
+        kill(child, SIGSTOP);
+    kill(program.pid, SIGKILL);
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(seen) << run.err;
+    bool child_ended = wait_until([&] { return test_support::process_ended(child); }, std::chrono::seconds(10));
+    if (!child_ended)
+        kill(child, SIGKILL);
+    EXPECT_TRUE(child_ended);
+    const std::string litter = ".morva-corpus-" + std::to_string(program.pid);
+    ASSERT_TRUE(fs::is_directory(dest / litter));
+
+    // Temporaries of an older layout whose owner is gone go too; the
+    // scratch directory of a run that still holds its lock stays.
+    const std::string old_litter = ".TLG0001.morva-corpus-" + std::to_string(program.pid) + ".tmp";
+    test_support::write_file(dest / old_litter, "old");
+    fs::create_directory(dest / ".morva-corpus-1");
+    int lock_fd = open((dest / ".morva-corpus-1").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(lock_fd, LOCK_EX), 0);
+    ProgramRun again = corpus({"-q", large.string(), dest.string()});
+    close(lock_fd);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{".morva-corpus-1/", "TLG0012.txt"}));
+}
+
+TEST_F(MorvaCorpus, ParallelJobsAreCappedByTheDescriptorLimit)
+{
+    fs::path many = root / "MANY";
+    fs::create_directory(many);
+    test_support::write_file(many / "TLG0000.TXT", corpus_piece("sample-homer.txt", 32768));
+    for (int k = 1; k < 40; ++k)
+        fs::create_symlink(many / "TLG0000.TXT", many / ("TLG" + std::to_string(1000 + k) + ".TXT"));
+    test_support::StartOptions limited;
+    limited.max_descriptors = 40;
+    ProgramRun run = run_program({MORVA_CORPUS_BINARY, "-q", "-j", "200", many.string(), dest.string()}, limited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string said = "conversions at a time, not 40: only 40 file descriptors are allowed\n";
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(names_in(dest).size(), 40u);
+}
+
+// The numbers of the progress bar lines: files done, bytes done and the
+// time left ("m:ss").
+struct BarLine {
+    int files = -1;
+    double done = -1;
+    std::string left;
+};
+
+std::vector<BarLine> bar_lines(const std::string &terminal)
+{
+    static const std::regex bar(R"(\] (\d+)/\d+ files  ([0-9.]+) (kB|MB|GB)/[0-9.]+ [kMG]B  [0-9.]+ [kMG]B/s  (\S+) left)");
+    std::vector<BarLine> lines;
+    for (std::sregex_iterator it(terminal.begin(), terminal.end(), bar), end; it != end; ++it) {
+        const std::smatch &m = *it;
+        double unit = m[3] == "kB" ? 1e3 : m[3] == "MB" ? 1e6 : 1e9;
+        lines.push_back({std::stoi(m[1]), std::stod(m[2]) * unit, m[4]});
+    }
+    return lines;
+}
+
+TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
+{
+    fs::path large = root / "LARGE";
+    fs::create_directory(large);
+    write_large_input(large / "TLG0012.TXT", 12u << 20);
+    const double size = static_cast<double>(fs::file_size(large / "TLG0012.TXT"));
+    test_support::StartOptions on_terminal;
+    on_terminal.stderr_on_terminal = true;
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, large.string(), dest.string()}, on_terminal);
+    pid_t child = -1;
+    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
+    // While morva is stopped the file is part done: what was given to it
+    // must show, with a rate and the time left.
+    if (seen)
+        kill(child, SIGSTOP);
+    auto part_done = [size](const test_support::RunningProgram &p) {
+        for (const BarLine &line : bar_lines(p.err))
+            if (line.files == 0 && line.done > 0 && line.done < size && line.left != "?")
+                return true;
+        return false;
+    };
+    bool shown = seen && test_support::read_until(program, part_done, std::chrono::seconds(20));
+    if (seen)
+        kill(child, SIGCONT);
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(seen) << run.err;
+    EXPECT_TRUE(shown) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 } // namespace
