@@ -104,8 +104,6 @@ int prepare(int argc, char **argv)
     }
     if (status == go_on)
         status = list_jobs();
-    if (status == go_on)
-        status = load_disc_tables();
     if (status == go_on && jobs.empty()) {
         std::fprintf(stderr, "morva-corpus: no *.txt files in '%s'; nothing converted\n", settings.source.c_str());
         status = exit_ok;
@@ -114,6 +112,8 @@ int prepare(int argc, char **argv)
         status = create_dest_dir();
     if (status == go_on)
         status = make_scratch_directory();
+    if (status == go_on)
+        status = load_disc_tables();
     return status;
 }
 
