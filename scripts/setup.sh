@@ -3,7 +3,7 @@
 # may lack. Safe to run again: it installs only what is missing.
 set -euo pipefail
 need=()
-for pkg in cmake g++ libgtest-dev libicu-dev pkg-config python3 groff-base dpkg-dev file clang libclang-rt-14-dev; do
+for pkg in cmake g++ libgtest-dev libicu-dev nlohmann-json3-dev pkg-config python3 groff-base dpkg-dev file clang libclang-rt-14-dev; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
