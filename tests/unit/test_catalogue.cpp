@@ -307,3 +307,37 @@ TEST(Catalogue, TheRowSaysWhereTheIdTableDisagreesWithTheText)
 }
 
 } // namespace
+
+namespace {
+
+// AUTHTAB.DIR's language code comes before the file-name rule: a table that
+// calls Homer Latin has him converted with -r (and a warning from his
+// text), while --greek still wins over the table.
+TEST(Catalogue, TheAuthorTablesLanguageCodeComesBeforeTheFileName)
+{
+    ScratchDirectory scratch;
+    make_disc(scratch.path() / "disc");
+    std::string authtab = read_file(fs::path(MORVA_DISC_DIR) / "AUTHTAB.DIR");
+    size_t code = authtab.find("\x83g\xff");
+    ASSERT_NE(code, std::string::npos);
+    authtab[code + 1] = 'l';
+    write_file(scratch.path() / "disc/AUTHTAB.DIR", authtab);
+    const std::string disc = (scratch.path() / "disc").string();
+    ProgramRun run = corpus_run({"-q", "-j2", disc, (scratch.path() / "out").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("TLG0012.TXT: converted as Latin (by AUTHTAB.DIR), but its text looks Greek"),
+              std::string::npos)
+        << run.err;
+    auto rows = tsv_rows(read_file(scratch.path() / "out/catalogue.tsv"));
+    ASSERT_EQ(rows.size(), readme_rows.size() + 1);
+    EXPECT_EQ(rows.back().at(0), "TLG0012.TXT");
+    EXPECT_EQ(rows.back().at(4), "Latin");
+    EXPECT_EQ(rows.back().at(5), "l");
+
+    ProgramRun forced = corpus_run({"-q", "-j2", "--greek", disc, (scratch.path() / "forced").string()});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    rows = tsv_rows(read_file(scratch.path() / "forced/catalogue.tsv"));
+    EXPECT_EQ(rows.back().at(4), "Greek");
+}
+
+} // namespace
