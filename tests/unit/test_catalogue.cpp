@@ -304,6 +304,14 @@ TEST(Catalogue, TheRowSaysWhereTheIdTableDisagreesWithTheText)
     EXPECT_EQ(rows[0].last, "8.55.2");
     EXPECT_EQ(rows[0].lines, 2158);
     EXPECT_EQ(rows[0].title, "De Bello Gallico");
+
+    // A work of the table that the text lacks has a row that says so.
+    rows = disc::rows_for_file(tables, "LAT0448.TXT", disc::text_scan{}, "Latin", {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].work, "001");
+    EXPECT_EQ(rows[0].author_number, "0448");
+    EXPECT_EQ(rows[0].lines, 0);
+    EXPECT_EQ(rows[0].table_check, "in the ID table, not in the text");
 }
 
 } // namespace

@@ -125,6 +125,58 @@ std::set<std::string> listed_keys(const disc_tables &tables)
     return keys;
 }
 
+bool scanned_work(const text_scan &scan, const std::string &work)
+{
+    for (const work_scan &scanned : scan.works)
+        if (scanned.work == work)
+            return true;
+    return false;
+}
+
+// What every row of a file says of its author.
+catalogue_row author_row(const disc_tables &tables, const std::string &key, const std::string &file_name)
+{
+    catalogue_row row;
+    row.file = file_name;
+    row.author = author_name(tables, key);
+    if (const author_entry *entry = author_of(tables, key); entry != nullptr) {
+        row.synonyms = entry->synonyms;
+        row.language_code = entry->language;
+        row.library = entry->library;
+    }
+    if (const idt_author *idt = idt_author_of(tables, key); idt != nullptr)
+        row.author_number = idt->number;
+    return row;
+}
+
+// The title and levels that the ID table gives a work.
+void describe_work(catalogue_row &row, const idt_work &work)
+{
+    row.title = work.title;
+    for (const level_description &level : work.levels) {
+        row.level_names.push_back(std::string(1, level_letters[static_cast<size_t>(level.level)]));
+        row.level_descriptions.push_back(level.description);
+    }
+}
+
+// A work of the ID table that the text does not hold gets a row of its
+// own, with what the table says of it and no lines.
+void add_table_only_works(std::vector<catalogue_row> &rows, const catalogue_row &author, const idt_author *idt,
+                          const text_scan &scan)
+{
+    if (idt == nullptr)
+        return;
+    for (const idt_work &work : idt->works) {
+        if (scanned_work(scan, work.number))
+            continue;
+        catalogue_row row = author;
+        row.work = work.number;
+        describe_work(row, work);
+        row.table_check = "in the ID table, not in the text";
+        rows.push_back(row);
+    }
+}
+
 } // namespace
 
 std::string work_file_key(const std::string &work)
@@ -219,31 +271,19 @@ std::vector<catalogue_row> rows_for_file(const disc_tables &tables, const std::s
                                          const std::map<std::string, std::vector<std::string>> &outputs)
 {
     const std::string key = table_key(file_name);
-    const author_entry *entry = author_of(tables, key);
-    const idt_author *idt = idt_author_of(tables, key);
     const bool has_idt = tables.idts.count(key) != 0 && !tables.idts.at(key).problem;
+    const catalogue_row author = author_row(tables, key, file_name);
     std::vector<catalogue_row> rows;
     for (const work_scan &scanned : scan.works) {
-        catalogue_row row;
-        row.file = file_name;
-        row.author_number = !scanned.author.empty() ? scanned.author : idt != nullptr ? idt->number : "";
-        row.author = author_name(tables, key);
-        if (entry != nullptr) {
-            row.synonyms = entry->synonyms;
-            row.language_code = entry->language;
-            row.library = entry->library;
-        }
+        catalogue_row row = author;
+        if (!scanned.author.empty())
+            row.author_number = scanned.author;
         row.language = language;
         row.work = scanned.work;
         const idt_work *work = idt_work_of(tables, key, scanned.work);
         std::vector<int> used = used_levels(work);
-        if (work != nullptr) {
-            row.title = work->title;
-            for (const level_description &level : work->levels) {
-                row.level_names.push_back(std::string(1, level_letters[static_cast<size_t>(level.level)]));
-                row.level_descriptions.push_back(level.description);
-            }
-        }
+        if (work != nullptr)
+            describe_work(row, *work);
         row.first = format_citation(scanned.first, used);
         row.last = format_citation(scanned.last, used);
         row.lines = scanned.lines;
@@ -253,6 +293,7 @@ std::vector<catalogue_row> rows_for_file(const disc_tables &tables, const std::s
         row.table_check = has_idt ? table_check(work, scanned) : "no readable ID table";
         rows.push_back(row);
     }
+    add_table_only_works(rows, author, idt_author_of(tables, key), scan);
     return rows;
 }
 
