@@ -1,5 +1,3 @@
-#include "corpus.h"
-
 #include "temporaries.h"
 
 #include <cerrno>
@@ -11,6 +9,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "corpus.h"
 
 namespace {
 
