@@ -680,17 +680,25 @@ TEST_F(MorvaCorpus, KilledRunTakesItsMorvaAlongAndTheNextRunRemovesItsLitter)
     const std::string litter = ".morva-corpus-" + std::to_string(program.pid);
     ASSERT_TRUE(fs::is_directory(dest / litter));
 
-    // Temporaries of an older layout whose owner is gone go too; the
-    // scratch directory of a run that still holds its lock stays.
+    // Temporaries of an older layout whose owner is gone go too. Kept: a
+    // scratch directory whose lock is held (its run lives, if perhaps on
+    // another machine), and one of a living process that has not taken its
+    // lock yet (a run that is starting).
     const std::string old_litter = ".TLG0001.morva-corpus-" + std::to_string(program.pid) + ".tmp";
     test_support::write_file(dest / old_litter, "old");
-    fs::create_directory(dest / ".morva-corpus-1");
-    int lock_fd = open((dest / ".morva-corpus-1").c_str(), O_RDONLY | O_DIRECTORY);
+    test_support::RunningProgram ended_program = test_support::start_program({"/bin/true"});
+    const pid_t gone = ended_program.pid;
+    test_support::finish_program(ended_program);
+    const std::string locked = ".morva-corpus-" + std::to_string(gone);
+    const std::string starting = ".morva-corpus-" + std::to_string(getpid());
+    fs::create_directory(dest / locked);
+    fs::create_directory(dest / starting);
+    int lock_fd = open((dest / locked).c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(flock(lock_fd, LOCK_EX), 0);
     ProgramRun again = corpus({"-q", large.string(), dest.string()});
     close(lock_fd);
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(names_in(dest), (std::set<std::string>{".morva-corpus-1/", "TLG0012.txt"}));
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{locked + "/", starting + "/", "TLG0012.txt"}));
 }
 
 TEST_F(MorvaCorpus, ParallelJobsAreCappedByTheDescriptorLimit)

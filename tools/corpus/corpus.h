@@ -62,7 +62,6 @@ struct Job {
     uintmax_t bytes_out = 0;
     std::atomic<uintmax_t> bytes_fed{0};    // given to morva so far
     Language language = Language::unknown;
-    const char *language_reason = "";   // what chose the language
     bool done = false;
     bool failed = false;
     bool skipped = false;               // not converted because of an interruption

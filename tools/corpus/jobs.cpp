@@ -156,7 +156,6 @@ void convert_job(size_t index)
     if (input_fd >= 0) {
         LanguageChoice choice = choose_language(job.name, sample_of(input_fd));
         job.language = choice.language;
-        job.language_reason = choice.reason;
         job.warning = choice.warning;
         failure = convert_into_temporary(index, input_fd);
         close(input_fd);

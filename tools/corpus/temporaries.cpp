@@ -1,5 +1,3 @@
-#include "corpus.h"
-
 #include "temporaries.h"
 
 #include <cerrno>
@@ -12,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "corpus.h"
+
 namespace {
 
 constexpr const char *scratch_prefix = ".morva-corpus-";
@@ -21,10 +21,23 @@ constexpr const char *old_temporary_ending = ".tmp";
 
 int scratch_lock_fd = -1;
 
-// Whether the scratch directory at path belongs to no living run: nobody
-// holds its lock.
+// Whether the process of the given number is gone. A number that does not
+// parse is no process of ours.
+bool process_is_gone(const std::string &digits)
+{
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return kill(static_cast<pid_t>(std::stol(digits)), 0) != 0 && errno == ESRCH;
+}
+
+// Whether the scratch directory at path belongs to no living run: its
+// process is gone and nobody holds its lock (a run takes the lock just
+// after it makes the directory, so the lock alone could miss a run that
+// is starting).
 bool is_abandoned(const fs::path &path)
 {
+    if (!process_is_gone(path.filename().string().substr(std::strlen(scratch_prefix))))
+        return false;
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -37,13 +50,13 @@ bool is_abandoned(const fs::path &path)
 bool owner_is_gone(const std::string &name)
 {
     size_t at = name.rfind(scratch_prefix);
-    if (at == std::string::npos || name.size() < std::strlen(old_temporary_ending))
+    const size_t ending = std::strlen(old_temporary_ending);
+    if (at == std::string::npos || name.size() < at + std::strlen(scratch_prefix) + ending ||
+        name.compare(name.size() - ending, ending, old_temporary_ending) != 0)
         return false;
     std::string digits = name.substr(at + std::strlen(scratch_prefix));
-    digits.resize(digits.size() - std::min(digits.size(), std::strlen(old_temporary_ending)));
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
-        return false;
-    return kill(static_cast<pid_t>(std::stol(digits)), 0) != 0 && errno == ESRCH;
+    digits.resize(digits.size() - ending);
+    return process_is_gone(digits);
 }
 
 // Removes the temporaries of runs that were killed before they could.

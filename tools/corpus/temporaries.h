@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "corpus.h"
+
 // Creates and locks the scratch directory of this run, after removing those
 // of runs that are gone. Its failure is the one up-front error of a DEST_DIR
 // that cannot be written. Returns go_on, or the exit status.
