@@ -45,6 +45,13 @@ done
 for page in morva morva-corpus; do
   gzip -dc "$scratch/root/usr/share/man/man1/$page.1.gz" | cmp - "man/$page.1"
 done
+# Debian's bash-completion finds the completion of both commands where the
+# package puts it.
+for command in morva morva-corpus; do
+  XDG_DATA_DIRS="$scratch/root/usr/share" bash -c \
+    'source /usr/share/bash-completion/bash_completion && __load_completion "$1" && complete -p "$1"' \
+    _ "$command" >/dev/null || { echo "bash-completion does not load the completion of $command" >&2; exit 1; }
+done
 version=$(dpkg-deb --field "$deb" Version)
 logged=$(gzip -dc "$scratch/root/usr/share/doc/morva/changelog.gz" | dpkg-parsechangelog -l - -S Version)
 [ "$logged" = "$version" ] || { echo "changelog's newest entry is $logged, the package is $version" >&2; exit 1; }

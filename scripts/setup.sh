@@ -5,7 +5,7 @@
 #   scripts/setup.sh --test   also the test, package and fuzz tools
 set -euo pipefail
 build_packages=(cmake make g++ libicu-dev)
-test_packages=(libgtest-dev python3 groff-base dpkg-dev file lintian clang libclang-rt-14-dev)
+test_packages=(libgtest-dev python3 groff-base dpkg-dev file lintian bash-completion clang libclang-rt-14-dev)
 case "${1:-}" in
   "") wanted=("${build_packages[@]}") ;;
   --test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
