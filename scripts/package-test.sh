@@ -29,7 +29,9 @@ case "$depends" in
   *) echo "$deb: Depends lacks libc6 or libicu: '$depends'" >&2; exit 1 ;;
 esac
 command -v lintian >/dev/null || { echo "lintian not found: run scripts/setup.sh --test" >&2; exit 1; }
-tags=$(lintian --tag-display-limit 0 --display-info "$deb" 2>/dev/null || true)
+# --fail-on none: lintian's status then tells only whether it could run.
+tags=$(lintian --fail-on none --tag-display-limit 0 --display-info "$deb") ||
+  { echo "lintian failed on $deb" >&2; exit 1; }
 [ -z "$tags" ] || printf 'lintian:\n%s\n' "$tags"
 if grep -q '^[EW]: ' <<<"$tags"; then
   echo "$deb: lintian reports errors or warnings" >&2
