@@ -440,7 +440,7 @@ constexpr bool entries_are_greek(const std::array<int32_t, VOWEL_TABLE_SIZE> &ta
 constexpr bool tonos_entries_are_basic(const std::array<int32_t, VOWEL_TABLE_SIZE> &table)
 {
     for (int32_t i = ACCENT_TONOS; i <= ACCENT_DIALYTIKA_TONOS; i++)
-        if (table[i] > 0x03FF)
+        if (table[static_cast<std::size_t>(i)] > 0x03FF) // i is 32..34
             return false;
     return table[ACCENT_DIALYTIKA] == table[ACCENT_DIAERESIS];
 }
