@@ -84,6 +84,7 @@ constexpr bool all_scalar_values(const std::array<int32_t, N> &table)
 // "%": punctuation and diacritical marks, 190 entries, default "%"
 // ---------------------------------------------------------------------------
 
+// clang-format off
 inline constexpr std::array<int32_t, 190> punctuation = [] {
     using namespace symbol_items;
     return make_table<190>(0x0025, {
@@ -427,6 +428,7 @@ static_assert([] {
 
 inline constexpr std::array<int32_t, 72> non_text_open_symbol = symbol_items::make_table<72>(0x007B, {});
 inline constexpr std::array<int32_t, 72> non_text_close_symbol = symbol_items::make_table<72>(0x007D, {});
+// clang-format on
 
 static_assert(non_text_open_symbol.size() == 72 && non_text_close_symbol.size() == 72);
 static_assert(symbol_items::all_scalar_values(non_text_open_symbol));
