@@ -390,7 +390,7 @@ TEST(SymbolTables, CombiningMarksOnlyWhereListed)
 
 TEST(SymbolTables, TextSymbols1400To1499HoldTheDefault)
 {
-    for (int32_t n = 1400; n <= 1499; ++n)
+    for (std::size_t n = 1400; n <= 1499; ++n)
         EXPECT_EQ(text_symbols[n], 0x0023) << n;
 }
 
@@ -441,10 +441,11 @@ TEST(SymbolTables, OverlayMarksAreNonSpacingMarks)
                            std::begin(expected_numbers), std::end(expected_numbers)));
     for (int32_t n : overlay_numbers) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(u_charType(quasi_bracket_open_symbol[n]), U_NON_SPACING_MARK)
-            << hex(quasi_bracket_open_symbol[n]);
+        const auto entry = static_cast<std::size_t>(n); // one of the numbers checked above
+        EXPECT_EQ(u_charType(quasi_bracket_open_symbol[entry]), U_NON_SPACING_MARK)
+            << hex(quasi_bracket_open_symbol[entry]);
         // An overlay is closed by any ">", so its closing entry is never printed.
-        EXPECT_EQ(quasi_bracket_close_symbol[n], 0x003E);
+        EXPECT_EQ(quasi_bracket_close_symbol[entry], 0x003E);
     }
 }
 
