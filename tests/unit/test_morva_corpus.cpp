@@ -1,12 +1,19 @@
 // morva-corpus end to end: a directory made of the corpus files (upper-case
-// names, an index file, broken entries) converted by the built program, and
-// every output compared with a single-file morva run with the same options.
+// names, an index file, an unreadable entry) converted by the built program,
+// and every output compared with a single-file morva run with the same
+// options (and -r for the Latin files); then the entries, names, signals,
+// limits and progress that a whole disc and its user bring.
 #include <gtest/gtest.h>
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <regex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,85 +23,37 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err;
+using test_support::names_in;
+using test_support::ProgramRun;
+using test_support::read_file;
+using test_support::run_program;
+
+// The corpus files under upper-case names; none of the names tells the
+// language, so their text does.
+struct CorpusFile {
+    std::string from, to;
+    bool latin;
+};
+const std::vector<CorpusFile> corpus_files = {
+    {"sample-homer.txt", "SAMPLE-HOMER.TXT", false},
+    {"homer-tlg0012.txt", "HOMER-TLG0012.TXT", false},
+    {"vergil-lat0690.txt", "VERGIL-LAT0690.TXT", true},
+    {"caesar-lat0448.txt", "CAESAR-LAT0448.TXT", true},
 };
 
-std::string read_fd(int fd)
-{
-    std::string text;
-    char buffer[65536];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(got));
-    return text;
-}
-
-// Runs a program with the given words; standard output and standard error
-// are read in full (the error pipe first, which holds little).
-ProgramRun run_program(const std::vector<std::string> &words)
-{
-    std::vector<char *> argv;
-    for (const std::string &word : words)
-        argv.push_back(const_cast<char *>(word.c_str()));
-    argv.push_back(nullptr);
-    int out_pipe[2], err_pipe[2];
-    EXPECT_EQ(pipe(out_pipe), 0);
-    EXPECT_EQ(pipe(err_pipe), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null_fd = open("/dev/null", O_RDONLY);
-        dup2(null_fd, 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    ProgramRun run;
-    run.err = read_fd(err_pipe[0]);
-    run.out = read_fd(out_pipe[0]);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
-
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::set<std::string> names_in(const fs::path &dir)
-{
-    std::set<std::string> names;
-    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
-    return names;
-}
-
-// The corpus files under the upper-case names of a corpus CD.
-const std::vector<std::pair<std::string, std::string>> corpus_files = {
-    {"sample-homer.txt", "SAMPLE-HOMER.TXT"},
-    {"homer-tlg0012.txt", "HOMER-TLG0012.TXT"},
-    {"vergil-lat0690.txt", "VERGIL-LAT0690.TXT"},
-    {"caesar-lat0448.txt", "CAESAR-LAT0448.TXT"},
-};
+// A regular file whose reading fails (EIO at offset 0 of the reader's own
+// memory): the conversion of a file that cannot be read.
+constexpr const char *unreadable_target = "/proc/self/mem";
 
 const std::set<std::string> converted_names = {"CAESAR-LAT0448.txt", "HOMER-TLG0012.txt", "SAMPLE-HOMER.txt",
                                                "VERGIL-LAT0690.txt"};
@@ -106,29 +65,26 @@ std::string stem_of(const std::string &name)
 
 class MorvaCorpus : public ::testing::Test {
 protected:
+    test_support::ScratchDirectory scratch;
     fs::path root, source, dest, reference;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/morva-corpus-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = scratch.path();
         source = root / "TLG";
         dest = root / "out";
         reference = root / "reference";
         fs::create_directory(source);
         fs::create_directory(reference);
-        for (const auto &[from, to] : corpus_files)
-            fs::copy_file(fs::path(MORVA_CORPUS_DIR) / from, source / to);
+        for (const CorpusFile &file : corpus_files)
+            fs::copy_file(fs::path(MORVA_CORPUS_DIR) / file.from, source / file.to);
         // Not corpus text files: an index, a directory file, a hidden file.
         std::ofstream(source / "TLG0012.IDT") << "\xEF\x80 index";
         std::ofstream(source / "AUTHTAB.DIR") << "index";
         std::ofstream(source / ".hidden.txt") << "hidden";
-        // A corpus name that morva cannot read: it fails with status 1.
-        fs::create_directory(source / "BROKEN.TXT");
+        // A corpus name that cannot be read: its conversion fails.
+        fs::create_symlink(unreadable_target, source / "BROKEN.TXT");
     }
-
-    void TearDown() override { fs::remove_all(root); }
 
     ProgramRun corpus(std::vector<std::string> words)
     {
@@ -149,13 +105,17 @@ protected:
         return reference / output;
     }
 
-    // Every output of DEST_DIR equals the single-file morva run.
+    // Every output of DEST_DIR equals the single-file morva run, with -r
+    // for the Latin files.
     void expect_outputs_equal_morva(const std::vector<std::string> &options)
     {
         EXPECT_EQ(names_in(dest), converted_names);
-        for (const auto &entry : corpus_files) {
-            const std::string &name = entry.second;
-            fs::path alone = convert_alone(name, options, stem_of(name) + ".txt");
+        for (const CorpusFile &file : corpus_files) {
+            const std::string &name = file.to;
+            std::vector<std::string> with_language = options;
+            if (file.latin)
+                with_language.push_back("-r");
+            fs::path alone = convert_alone(name, with_language, stem_of(name) + ".txt");
             std::string expected = read_file(alone);
             EXPECT_GT(expected.size(), 1000u) << name;
             EXPECT_TRUE(read_file(dest / (stem_of(name) + ".txt")) == expected) << name;
@@ -163,7 +123,7 @@ protected:
     }
 };
 
-TEST_F(MorvaCorpus, EveryOutputEqualsASingleMorvaRunAndTheBrokenFileFails)
+TEST_F(MorvaCorpus, EveryOutputEqualsASingleMorvaRunAndTheUnreadableFileFails)
 {
     const std::vector<std::vector<std::string>> option_sets = {
         {},
@@ -179,9 +139,8 @@ TEST_F(MorvaCorpus, EveryOutputEqualsASingleMorvaRunAndTheBrokenFileFails)
         ProgramRun run = corpus(words);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("morva-corpus: BROKEN.TXT: morva: input file read: Is a directory\n"), std::string::npos)
-            << run.err;
-        EXPECT_NE(run.err.find("morva-corpus: BROKEN.TXT: not converted: morva exit status 1\n"), std::string::npos)
+        EXPECT_NE(run.err.find("morva-corpus: BROKEN.TXT: not converted: cannot read it: Input/output error\n"),
+                  std::string::npos)
             << run.err;
         // No output, partial or temporary, for the failed file, and none for
         // the index files.
@@ -189,28 +148,27 @@ TEST_F(MorvaCorpus, EveryOutputEqualsASingleMorvaRunAndTheBrokenFileFails)
     }
 }
 
-TEST_F(MorvaCorpus, SummaryCountsFilesAndBytesAndQuietDropsIt)
+TEST_F(MorvaCorpus, SummaryCountsFilesLanguagesAndBytesAndQuietDropsIt)
 {
     ProgramRun run = corpus({"-j", "2", source.string(), dest.string()});
     ASSERT_EQ(run.status, 1);
     uintmax_t bytes_in = 0, bytes_out = 0;
-    for (const auto &entry : corpus_files)
-        bytes_in += fs::file_size(source / entry.second);
+    for (const CorpusFile &file : corpus_files)
+        bytes_in += fs::file_size(source / file.to);
     for (const std::string &name : converted_names)
         bytes_out += fs::file_size(dest / name);
-    std::string summary = "morva-corpus: 5 files: 4 converted, 1 failed; " + std::to_string(bytes_in) +
+    std::string summary = "morva-corpus: 5 files: 4 converted (2 Greek, 2 Latin), 1 failed; " + std::to_string(bytes_in) +
                           " bytes in, " + std::to_string(bytes_out) + " bytes out; ";
     EXPECT_NE(run.err.find(summary), std::string::npos) << run.err;
 
     ProgramRun quiet = corpus({"-q", source.string(), dest.string()});
     EXPECT_EQ(quiet.status, 1);
-    EXPECT_EQ(quiet.err, "morva-corpus: BROKEN.TXT: morva: input file read: Is a directory\n"
-                         "morva-corpus: BROKEN.TXT: not converted: morva exit status 1\n");
+    EXPECT_EQ(quiet.err, "morva-corpus: BROKEN.TXT: not converted: cannot read it: Input/output error\n");
 }
 
 TEST_F(MorvaCorpus, OneJobAndFourJobsGiveTheSameFilesAndMessages)
 {
-    fs::create_directory(source / "ALSO-BROKEN.txt");
+    fs::create_symlink(unreadable_target, source / "ALSO-BROKEN.txt");
     std::string messages[2];
     std::map<std::string, std::string> outputs[2];
     const char *jobs[2] = {"1", "4"};
@@ -239,13 +197,15 @@ TEST_F(MorvaCorpus, PerWorkOptionGivesOneDirectoryPerInputAndReplacesItOnARerun)
     for (const std::string &name : converted_names)
         dirs.insert(stem_of(name) + "/");
     EXPECT_EQ(names_in(dest), dirs);
-    for (const auto &entry : corpus_files) {
-        const std::string stem = stem_of(entry.second);
+    for (const CorpusFile &file : corpus_files) {
+        const std::string stem = stem_of(file.to);
         SCOPED_TRACE(stem);
         fs::path alone_dir = reference / stem;
         fs::create_directory(alone_dir);
-        std::vector<std::string> words{MORVA_BINARY, "-W", "-y", "-z", (source / entry.second).string(),
+        std::vector<std::string> words{MORVA_BINARY, "-W", "-y", "-z", (source / file.to).string(),
                                        (alone_dir / stem).string()};
+        if (file.latin)
+            words.insert(words.begin() + 1, "-r");
         ASSERT_EQ(run_program(words).status, 0);
         std::set<std::string> works = names_in(alone_dir);
         EXPECT_EQ(names_in(dest / stem), works);
@@ -291,9 +251,12 @@ TEST_F(MorvaCorpus, NormalisedOutputsAreInTheirFormAndEqualWholeFileNormalisatio
         ProgramRun run = corpus({"-q", c.option, source.string(), dest.string()});
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(names_in(dest), converted_names);
-        for (const auto &entry : corpus_files) {
-            const std::string stem = stem_of(entry.second);
-            std::string raw = read_file(convert_alone(entry.second, {}, stem + ".raw"));
+        for (const CorpusFile &file : corpus_files) {
+            const std::string stem = stem_of(file.to);
+            std::vector<std::string> language;
+            if (file.latin)
+                language.push_back("-r");
+            std::string raw = read_file(convert_alone(file.to, language, stem + ".raw"));
             std::string normalised = read_file(dest / (stem + ".txt"));
             EXPECT_TRUE(is_normalized(normalised, *c.form)) << stem;
             if (stem.find("HOMER") != std::string::npos) {  // Greek with accents: the forms differ
@@ -360,10 +323,14 @@ TEST_F(MorvaCorpus, UsageErrorsStopBeforeAnythingIsConverted)
         {{src, out, "-r"}, "unknown option '-r' (morva options go after \"--\")"},
         {{src}, "SOURCE_DIR and DEST_DIR are needed"},
         {{src, out, root.string()}, "too many directories"},
-        {{"-j", "0", src, out}, "-j needs a number of jobs from 1 to 1024"},
-        {{"-j", src, out}, "-j needs a number"},
-        {{"-jx", src, out}, "the number of jobs must be from 1 to 1024"},
+        {{"--frobnicate", src, out}, "unknown option '--frobnicate'"},
+        {{"-j", "0", src, out}, "-j needs a number of jobs from 1 to 1024, not '0'"},
+        {{"--jobs=1025", src, out}, "-j needs a number of jobs from 1 to 1024, not '1025'"},
+        {{src, out, "-j"}, "-j needs a number of jobs from 1 to 1024\n"},
+        {{"-jx", src, out}, "-j needs a number of jobs from 1 to 1024, not 'x'"},
         {{"--nfc", "--nfd", src, out}, "--nfc and --nfd exclude each other"},
+        {{"--latin", "--greek", src, out}, "--greek and --latin exclude each other"},
+        {{"--greek", src, out, "--", "-r"}, "--greek and the morva option -r exclude each other"},
         {{(root / "missing").string(), out}, "SOURCE_DIR '" + (root / "missing").string() + "': No such file"},
         {{(source / "TLG0012.IDT").string(), out}, "is not a directory"},
         {{src, (root / "missing" / "out").string()}, "DEST_DIR '"},
@@ -392,16 +359,16 @@ TEST_F(MorvaCorpus, UsageErrorsStopBeforeAnythingIsConverted)
     EXPECT_EQ(names_in(dest), converted_names);
 }
 
-TEST_F(MorvaCorpus, AnEmptySourceDirectoryIsSaidSo)
+TEST_F(MorvaCorpus, AnEmptySourceDirectoryIsSaidSoAndCreatesNoDestDir)
 {
     fs::path empty = root / "empty";
     fs::create_directory(empty);
     std::ofstream(empty / "AUTHTAB.DIR") << "index";
+    fs::create_directory(empty / "NOT-A-FILE.TXT");
     ProgramRun run = corpus({empty.string(), dest.string()});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("no *.txt files in"), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::is_directory(dest));
-    EXPECT_TRUE(fs::is_empty(dest));
+    EXPECT_FALSE(fs::exists(dest));
 }
 
 TEST_F(MorvaCorpus, TwoNamesForOneOutputAreRefused)
@@ -410,7 +377,394 @@ TEST_F(MorvaCorpus, TwoNamesForOneOutputAreRefused)
     ProgramRun run = corpus({source.string(), dest.string()});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("give the output 'SAMPLE-HOMER.txt'"), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::is_empty(dest));
+    EXPECT_FALSE(fs::exists(dest));
+}
+
+// ---------------------------------------------------------------------------
+// What a whole disc and its user bring: mixed languages, odd entries, long
+// names, signals, limits, progress.
+// ---------------------------------------------------------------------------
+
+// The first bytes of a corpus file: whole 8192-byte blocks of it.
+std::string corpus_piece(const std::string &from, size_t bytes)
+{
+    return read_file(fs::path(MORVA_CORPUS_DIR) / from).substr(0, bytes);
+}
+
+// morva's own output for one input, written to a file beside it.
+std::string morva_output(const fs::path &input, std::vector<std::string> options)
+{
+    const fs::path output = input.string() + ".alone";
+    options.insert(options.begin(), MORVA_BINARY);
+    options.push_back(input.string());
+    options.push_back(output.string());
+    ProgramRun run = run_program(options);
+    EXPECT_EQ(run.status, 0) << input << ": " << run.err;
+    return read_file(output);
+}
+
+// Waits until the condition holds, for at most the time given.
+bool wait_until(const std::function<bool()> &condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// A child of parent that already runs the morva binary (not a fork of
+// morva-corpus that has not reached exec), or -1.
+pid_t running_morva_child(pid_t parent)
+{
+    std::error_code error;
+    const fs::path morva = fs::canonical(MORVA_BINARY);
+    for (pid_t child : test_support::child_processes(parent))
+        if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == morva)
+            return child;
+    return -1;
+}
+
+// A file of Beta Code of about the given size: Homer again and again.
+void write_large_input(const fs::path &path, size_t bytes)
+{
+    const std::string homer = read_file(fs::path(MORVA_CORPUS_DIR) / "homer-tlg0012.txt");
+    std::string text;
+    while (text.size() < bytes)
+        text += homer;
+    test_support::write_file(path, text);
+}
+
+TEST_F(MorvaCorpus, EachFileIsGreekOrLatinByItsNameElseByItsText)
+{
+    fs::path mixed = root / "MIXED";
+    fs::create_directory(mixed);
+    struct Case {
+        const char *name;
+        const char *from;
+        bool latin;                     // the language it is converted as
+        bool warned;                    // its text contradicts its name
+    };
+    const std::vector<Case> cases = {
+        {"TLG0012.TXT", "homer-tlg0012.txt", false, false},
+        {"LAT0690.TXT", "vergil-lat0690.txt", true, false},
+        {"civ0448.txt", "caesar-lat0448.txt", true, false},
+        {"HOMER.TXT", "homer-tlg0012.txt", false, false},
+        {"VERGIL.TXT", "vergil-lat0690.txt", true, false},
+        {"LAT9999.TXT", "sample-homer.txt", true, true},
+        {"TLG9999.TXT", "caesar-lat0448.txt", false, true},
+    };
+    for (const Case &c : cases)
+        test_support::write_file(mixed / c.name, corpus_piece(c.from, 16384));
+    ProgramRun run = corpus({mixed.string(), dest.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("7 files: 7 converted (3 Greek, 4 Latin), 0 failed"), std::string::npos) << run.err;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stem = stem_of(c.name);
+        std::vector<std::string> options;
+        if (c.latin)
+            options.push_back("-r");
+        std::string expected = morva_output(mixed / c.name, options);
+        EXPECT_TRUE(read_file(dest / (stem + ".txt")) == expected);
+        const std::string warning = std::string("morva-corpus: ") + c.name + ": converted as " +
+                                    (c.latin ? "Latin" : "Greek") + " (by its name), but its text looks " +
+                                    (c.latin ? "Greek" : "Latin") + "\n";
+        EXPECT_EQ(run.err.find(warning) != std::string::npos, c.warned) << run.err;
+    }
+    EXPECT_NE(read_file(dest / "VERGIL.txt").find("Tityre, tu patulae"), std::string::npos);
+}
+
+TEST_F(MorvaCorpus, GreekLatinAndMorvaRForceOneLanguageAndWarnOfTheOthers)
+{
+    fs::path mixed = root / "MIXED";
+    fs::create_directory(mixed);
+    test_support::write_file(mixed / "LAT0690.TXT", corpus_piece("vergil-lat0690.txt", 16384));
+    test_support::write_file(mixed / "HOMER.TXT", corpus_piece("homer-tlg0012.txt", 16384));
+    struct Case {
+        std::vector<std::string> words;
+        bool latin;
+        const char *warned_file;
+        const char *reason;
+        const char *summary;
+    };
+    const std::vector<Case> cases = {
+        {{"--greek"}, false, "LAT0690.TXT", "by the option", "(2 Greek, 0 Latin)"},
+        {{"--latin"}, true, "HOMER.TXT", "by the option", "(0 Greek, 2 Latin)"},
+        {{"--", "-r"}, true, "HOMER.TXT", "by the morva option -r", "(0 Greek, 2 Latin)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        fs::remove_all(dest);
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin() + (c.words[0] == "--" ? 0 : 1), {mixed.string(), dest.string()});
+        ProgramRun run = corpus(words);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string warning = std::string("morva-corpus: ") + c.warned_file + ": converted as " +
+                                    (c.latin ? "Latin" : "Greek") + " (" + c.reason + "), but its text looks " +
+                                    (c.latin ? "Greek" : "Latin") + "\n";
+        EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.summary), std::string::npos) << run.err;
+        for (const char *name : {"LAT0690.TXT", "HOMER.TXT"}) {
+            std::vector<std::string> options;
+            if (c.latin)
+                options.push_back("-r");
+            EXPECT_TRUE(read_file(dest / (stem_of(name) + ".txt")) == morva_output(mixed / name, options)) << name;
+        }
+    }
+}
+
+TEST_F(MorvaCorpus, EntriesThatAreNotRegularFilesAreReportedAndLeftAlone)
+{
+    fs::path odd = root / "ODD";
+    fs::create_directory(odd);
+    test_support::write_file(odd / "TLG0001.TXT", corpus_piece("sample-homer.txt", 8192));
+    ASSERT_EQ(mkfifo((odd / "FIFO.TXT").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", odd / "ZERO.TXT");
+    fs::create_directory(odd / "DIRECTORY.TXT");
+    fs::create_symlink(odd / "missing", odd / "DANGLING.TXT");
+    fs::create_symlink(odd / "TLG0001.TXT", odd / "LINKED.TXT");   // a link to a regular file is converted
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, odd.string(), dest.string()});
+    auto ended = [](const test_support::RunningProgram &p) { return p.out_fd < 0 && p.err_fd < 0; };
+    bool finished = test_support::read_until(program, ended, std::chrono::seconds(60));
+    if (!finished)
+        kill(program.pid, SIGKILL);
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(finished) << "morva-corpus did not end: " << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char *line : {"morva-corpus: DANGLING.TXT: No such file or directory; left alone\n",
+                             "morva-corpus: DIRECTORY.TXT: not a regular file; left alone\n",
+                             "morva-corpus: FIFO.TXT: not a regular file; left alone\n",
+                             "morva-corpus: ZERO.TXT: not a regular file; left alone\n",
+                             "morva-corpus: 2 files: 2 converted (2 Greek, 0 Latin), 0 failed"})
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{"LINKED.txt", "TLG0001.txt"}));
+    EXPECT_TRUE(read_file(dest / "LINKED.txt") == read_file(dest / "TLG0001.txt"));
+}
+
+TEST_F(MorvaCorpus, NamesUpToTheLongestThatFitsConvert)
+{
+    // The outputs' names are 255 bytes (the file-system limit) or close to
+    // it; the temporaries never have longer ones.
+    struct Case {
+        std::vector<std::string> morva_options;
+        size_t stem_size;
+        std::string output_ending;
+    };
+    const std::vector<Case> cases = {
+        {{}, 251, ".txt"},
+        {{"-W"}, 243, "-001.txt"},      // per-work files "<stem>-001.txt"
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stem_size);
+        fs::path long_named = root / ("LONG" + std::to_string(c.stem_size));
+        fs::create_directory(long_named);
+        const std::string stem = "TLG" + std::string(c.stem_size - 3, 'L');
+        test_support::write_file(long_named / (stem + ".TXT"), corpus_piece("sample-homer.txt", 32768));
+        fs::remove_all(dest);
+        std::vector<std::string> words{"-q", long_named.string(), dest.string(), "--"};
+        words.insert(words.end(), c.morva_options.begin(), c.morva_options.end());
+        ProgramRun run = corpus(words);
+        EXPECT_EQ(run.status, 0) << run.err;
+        fs::path output = c.morva_options.empty() ? dest / (stem + c.output_ending)
+                                                  : dest / stem / (stem + c.output_ending);
+        ASSERT_TRUE(fs::exists(output)) << run.err;
+        // morva alone, under a short name.
+        fs::path alone = root / ("alone" + std::to_string(c.stem_size));
+        fs::create_directory(alone);
+        std::vector<std::string> alone_words{MORVA_BINARY};
+        alone_words.insert(alone_words.end(), c.morva_options.begin(), c.morva_options.end());
+        alone_words.push_back((long_named / (stem + ".TXT")).string());
+        alone_words.push_back((alone / "S").string());
+        ASSERT_EQ(run_program(alone_words).status, 0);
+        const std::string expected = read_file(c.morva_options.empty() ? alone / "S" : alone / ("S" + c.output_ending));
+        EXPECT_GT(expected.size(), 1000u);
+        EXPECT_TRUE(read_file(output) == expected);
+    }
+}
+
+TEST_F(MorvaCorpus, WithPerWorkTheTextBeforeTheFirstWorkEndsInTxt)
+{
+    fs::path works = root / "WORKS";
+    fs::create_directory(works);
+    // "PROLOGUE" before the first work citation, then the work "001".
+    test_support::write_file(works / "TLG0002.TXT", std::string("\x80PROLOGUE\xEF\x81" "001\xFF\x80MHNIN", 18));
+    ProgramRun run = corpus({"-q", works.string(), dest.string(), "--", "-W"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(names_in(dest / "TLG0002"), (std::set<std::string>{"TLG0002-001.txt", "TLG0002.txt"}));
+    EXPECT_NE(read_file(dest / "TLG0002" / "TLG0002.txt").find("προλογυε"), std::string::npos);
+}
+
+TEST_F(MorvaCorpus, MorvaFailuresAndMessagesComeWithTheFileName)
+{
+    fs::path odd = root / "ODD";
+    fs::create_directory(odd);
+    // A work citation of 40 bytes after a 220-byte name: morva cannot
+    // create a per-work file of 265 bytes, as it cannot alone.
+    const std::string stem = "TLG" + std::string(217, 'W');
+    test_support::write_file(odd / (stem + ".TXT"), "\xEF\x81" + std::string(40, 'C') + "\xFF\x80MHNIN");
+    test_support::write_file(odd / "TLG0001.TXT", corpus_piece("sample-homer.txt", 32768));
+    ProgramRun run = corpus({"-q", odd.string(), dest.string(), "--", "-W", "-Z", "%!"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("morva-corpus: " + stem + ".TXT: morva: new_file create: File name too long\n"),
+              std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("morva-corpus: " + stem + ".TXT: not converted: morva exit status 1\n"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dest / stem));
+    // morva's complaint about the -Z format, once per line of the converted
+    // file: 20 lines shown, the rest counted.
+    EXPECT_NE(run.err.find("morva-corpus: TLG0001.TXT: unknown escape sequence: %!\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("morva-corpus: TLG0001.TXT: ("), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(dest / "TLG0001" / "TLG0001-001.txt"));
+}
+
+TEST_F(MorvaCorpus, ADestDirThatCannotBeWrittenIsOneErrorBeforeAnyWork)
+{
+    fs::path locked = root / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    // Permissions do not bind the superuser; a directory of sysfs does.
+    const fs::path unwritable = geteuid() == 0 ? fs::path("/sys/kernel") : locked;
+    ASSERT_TRUE(fs::is_directory(unwritable));
+    ProgramRun run = corpus({source.string(), unwritable.string()});
+    EXPECT_EQ(run.status, 2);
+    const std::string expected = "morva-corpus: DEST_DIR '" + unwritable.string() + "' cannot be written: ";
+    EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST_F(MorvaCorpus, AnInterruptionDuringNormalisationPublishesNothing)
+{
+    fs::path large = root / "LARGE";
+    fs::create_directory(large);
+    write_large_input(large / "TLG0012.TXT", 24u << 20);
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, "-q", "--nfc", large.string(), dest.string()});
+    // The normaliser's temporary of the first job appears in the run's
+    // scratch directory once morva is done with the file.
+    const fs::path normalising = dest / (".morva-corpus-" + std::to_string(program.pid)) / "0.normal";
+    bool caught = wait_until([&] { return fs::exists(normalising); }, std::chrono::seconds(60));
+    kill(program.pid, SIGINT);
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(caught) << "the normalisation was not seen: " << run.err;
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(dest)) << ::testing::PrintToString(names_in(dest));
+}
+
+TEST_F(MorvaCorpus, KilledRunTakesItsMorvaAlongAndTheNextRunRemovesItsLitter)
+{
+    fs::path large = root / "LARGE";
+    fs::create_directory(large);
+    write_large_input(large / "TLG0012.TXT", 8u << 20);
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, "-q", large.string(), dest.string()});
+    pid_t child = -1;
+    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
+    // Stopped, morva can only end by a signal: the one its parent's death sends.
+    if (seen)
+        kill(child, SIGSTOP);
+    kill(program.pid, SIGKILL);
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(seen) << run.err;
+    bool child_ended = wait_until([&] { return test_support::process_ended(child); }, std::chrono::seconds(10));
+    if (!child_ended)
+        kill(child, SIGKILL);
+    EXPECT_TRUE(child_ended);
+    const std::string litter = ".morva-corpus-" + std::to_string(program.pid);
+    ASSERT_TRUE(fs::is_directory(dest / litter));
+
+    // Temporaries of an older layout whose owner is gone go too. Kept: a
+    // scratch directory whose lock is held (its run lives, if perhaps on
+    // another machine), and one of a living process that has not taken its
+    // lock yet (a run that is starting).
+    const std::string old_litter = ".TLG0001.morva-corpus-" + std::to_string(program.pid) + ".tmp";
+    test_support::write_file(dest / old_litter, "old");
+    test_support::RunningProgram ended_program = test_support::start_program({"/bin/true"});
+    const pid_t gone = ended_program.pid;
+    test_support::finish_program(ended_program);
+    const std::string locked = ".morva-corpus-" + std::to_string(gone);
+    const std::string starting = ".morva-corpus-" + std::to_string(getpid());
+    fs::create_directory(dest / locked);
+    fs::create_directory(dest / starting);
+    int lock_fd = open((dest / locked).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(lock_fd, LOCK_EX), 0);
+    ProgramRun again = corpus({"-q", large.string(), dest.string()});
+    close(lock_fd);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{locked + "/", starting + "/", "TLG0012.txt"}));
+}
+
+TEST_F(MorvaCorpus, ParallelJobsAreCappedByTheDescriptorLimit)
+{
+    fs::path many = root / "MANY";
+    fs::create_directory(many);
+    test_support::write_file(many / "TLG0000.TXT", corpus_piece("sample-homer.txt", 32768));
+    for (int k = 1; k < 40; ++k)
+        fs::create_symlink(many / "TLG0000.TXT", many / ("TLG" + std::to_string(1000 + k) + ".TXT"));
+    test_support::StartOptions limited;
+    limited.max_descriptors = 40;
+    ProgramRun run = run_program({MORVA_CORPUS_BINARY, "-q", "-j", "200", many.string(), dest.string()}, limited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string said = "conversions at a time, not 40: only 40 file descriptors are allowed\n";
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(names_in(dest).size(), 40u);
+}
+
+// The numbers of the progress bar lines: files done, bytes done and the
+// time left ("m:ss").
+struct BarLine {
+    int files = -1;
+    double done = -1;
+    std::string left;
+};
+
+std::vector<BarLine> bar_lines(const std::string &terminal)
+{
+    static const std::regex bar(R"(\] (\d+)/\d+ files  ([0-9.]+) (kB|MB|GB)/[0-9.]+ [kMG]B  [0-9.]+ [kMG]B/s  (\S+) left)");
+    std::vector<BarLine> lines;
+    for (std::sregex_iterator it(terminal.begin(), terminal.end(), bar), end; it != end; ++it) {
+        const std::smatch &m = *it;
+        double unit = m[3] == "kB" ? 1e3 : m[3] == "MB" ? 1e6 : 1e9;
+        lines.push_back({std::stoi(m[1]), std::stod(m[2]) * unit, m[4]});
+    }
+    return lines;
+}
+
+TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
+{
+    fs::path large = root / "LARGE";
+    fs::create_directory(large);
+    write_large_input(large / "TLG0012.TXT", 12u << 20);
+    const double size = static_cast<double>(fs::file_size(large / "TLG0012.TXT"));
+    test_support::StartOptions on_terminal;
+    on_terminal.stderr_on_terminal = true;
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, large.string(), dest.string()}, on_terminal);
+    pid_t child = -1;
+    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
+    // While morva is stopped the file is part done: what was given to it
+    // must show, with a rate and the time left.
+    if (seen)
+        kill(child, SIGSTOP);
+    auto part_done = [size](const test_support::RunningProgram &p) {
+        for (const BarLine &line : bar_lines(p.err))
+            if (line.files == 0 && line.done > 0 && line.done < size && line.left != "?")
+                return true;
+        return false;
+    };
+    bool shown = seen && test_support::read_until(program, part_done, std::chrono::seconds(20));
+    if (seen)
+        kill(child, SIGCONT);
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(seen) << run.err;
+    EXPECT_TRUE(shown) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 } // namespace

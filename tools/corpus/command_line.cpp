@@ -1,0 +1,224 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <getopt.h>
+#include <sched.h>
+
+#include "corpus.h"
+#include "version.h"
+
+namespace {
+
+// morva's option letters, those of them that only trace (their lines go to
+// standard output and would mix the runs of many files), and the two that
+// take the next word as their parameter, of at most 252 bytes.
+constexpr const char *morva_option_letters = "BCNSTUVWXYZabcdeprvwxyz";
+constexpr const char *morva_tracing_letters = "CSTV";
+constexpr size_t morva_parameter_max = 252;
+
+// Parses N of -j N: a whole number from 1 to 1024.
+bool parse_jobs(const char *word, unsigned &jobs_out)
+{
+    const std::string text = word;
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    unsigned n = static_cast<unsigned>(std::stoul(text));
+    if (n < 1 || n > 1024)
+        return false;
+    jobs_out = n;
+    return true;
+}
+
+// Checks the morva options the way morva reads them: only the second
+// character of a word counts, -e and -Z take the next word. Returns the
+// complaint, or an empty text when they are fine.
+std::string check_morva_options(const std::vector<std::string> &words, bool &per_work, bool &roman)
+{
+    per_work = false;
+    roman = false;
+    for (size_t k = 0; k < words.size(); ++k) {
+        const std::string &word = words[k];
+        if (word.size() < 2 || word[0] != '-')
+            return "'" + word + "' after \"--\" is not a morva option: morva-corpus names the input and "
+                   "output files itself";
+        char letter = word[1];
+        if (std::strchr(morva_option_letters, letter) == nullptr)
+            return "morva has no option '" + word + "'";
+        if (std::strchr(morva_tracing_letters, letter) != nullptr)
+            return "the morva option '" + word + "' traces on standard output, which is meaningless for a "
+                   "whole directory; run morva on one file for that";
+        per_work = per_work || letter == 'W';
+        roman = roman || letter == 'r';
+        if (letter == 'e' || letter == 'Z') {
+            if (k + 1 == words.size())
+                return "the morva option '" + word + "' needs a parameter";
+            if (words[k + 1].size() > morva_parameter_max)
+                return "the parameter of the morva option '" + word + "' is longer than 252 bytes";
+            ++k;
+        }
+    }
+    return "";
+}
+
+// The number of cores this process may run on.
+unsigned available_cores()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The options of morva-corpus itself. Those without a short letter have
+// codes above the range of characters.
+enum LongOnly { option_nfc = 256, option_nfd, option_greek, option_latin, option_version };
+
+constexpr const char *short_options = ":j:qh";
+const struct option long_options[] = {
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"nfc", no_argument, nullptr, option_nfc},
+    {"nfd", no_argument, nullptr, option_nfd},
+    {"greek", no_argument, nullptr, option_greek},
+    {"latin", no_argument, nullptr, option_latin},
+    {"version", no_argument, nullptr, option_version},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Sets one of two options that exclude each other. Returns false after
+// saying so when the other one was given.
+template <typename Choice>
+bool set_exclusive(Choice &setting, Choice value, const char *names)
+{
+    if (setting != Choice{} && setting != value) {
+        std::fprintf(stderr, "morva-corpus: %s exclude each other\n", names);
+        return false;
+    }
+    setting = value;
+    return true;
+}
+
+void complain_unknown(const char *word)
+{
+    std::fprintf(stderr, "morva-corpus: unknown option '%s' (morva options go after \"--\")\n"
+                         "Try 'morva-corpus --help'.\n", word);
+}
+
+// Handles one option that getopt_long returned. Returns go_on, or the exit
+// status to end with.
+int take_option(int code, char **argv)
+{
+    switch (code) {
+    case 'j':
+        if (!parse_jobs(optarg, settings.jobs)) {
+            std::fprintf(stderr, "morva-corpus: -j needs a number of jobs from 1 to 1024, not '%s'\n", optarg);
+            return exit_usage;
+        }
+        return go_on;
+    case 'q': settings.quiet = true; return go_on;
+    case 'h': print_usage(stdout); return exit_ok;
+    case option_version: std::printf("morva-corpus %s\n", MORVA_VERSION); return exit_ok;
+    case option_nfc:
+    case option_nfd:
+        return set_exclusive(settings.form, code == option_nfc ? NormalForm::nfc : NormalForm::nfd, "--nfc and --nfd")
+                   ? go_on : exit_usage;
+    case option_greek:
+    case option_latin:
+        return set_exclusive(settings.forced_language, code == option_greek ? Language::greek : Language::latin,
+                             "--greek and --latin") ? go_on : exit_usage;
+    case ':':
+        std::fputs("morva-corpus: -j needs a number of jobs from 1 to 1024\n", stderr);
+        return exit_usage;
+    default:
+        if (optopt != 0) {
+            const char letter[3] = {'-', static_cast<char>(optopt), '\0'};
+            complain_unknown(letter);
+        } else {
+            complain_unknown(argv[optind - 1]);
+        }
+        return exit_usage;
+    }
+}
+
+// The position of the "--" that ends the options of morva-corpus, or argc.
+// getopt_long would move the directories behind it, among the morva options.
+int end_of_own_options(int argc, char **argv)
+{
+    for (int k = 1; k < argc; ++k)
+        if (std::strcmp(argv[k], "--") == 0)
+            return k;
+    return argc;
+}
+
+// Takes the morva options after "--": checked, and -r read as --latin.
+int take_morva_options(const std::vector<std::string> &words)
+{
+    settings.morva_options = words;
+    std::string complaint = check_morva_options(words, settings.per_work, settings.roman_option);
+    if (complaint.empty() && settings.roman_option) {
+        if (settings.forced_language == Language::greek)
+            complaint = "--greek and the morva option -r exclude each other";
+        settings.forced_language = Language::latin;
+    }
+    if (!complaint.empty()) {
+        std::fprintf(stderr, "morva-corpus: %s\n", complaint.c_str());
+        return exit_usage;
+    }
+    return go_on;
+}
+
+} // namespace
+
+void print_usage(FILE *to)
+{
+    std::fputs(
+        "Usage: morva-corpus [options] SOURCE_DIR DEST_DIR [-- morva options]\n"
+        "Converts every *.txt file of SOURCE_DIR (any case) with morva into DEST_DIR.\n"
+        "\n"
+        "  -j N, --jobs=N  run N conversions at a time (default: the number of cores)\n"
+        "  --nfc           normalise the outputs to Unicode NFC\n"
+        "  --nfd           normalise the outputs to Unicode NFD\n"
+        "  --greek         convert every file as Greek (default: chosen per file)\n"
+        "  --latin         convert every file as Latin, i.e. with morva -r\n"
+        "  -q, --quiet     no progress bar and no summary; failures are still reported\n"
+        "  -h, --help      this text\n"
+        "  --version       the version\n"
+        "\n"
+        "Each file is Greek or Latin by its name (TLG*: Greek; LAT*, CIV*: Latin), else\n"
+        "by its text. The words after \"--\" are morva options (e.g. -y -z, -W for one\n"
+        "file per work; -r means --latin). Exit status: 0 all converted, 1 some file\n"
+        "failed, 2 usage error.\n",
+        to);
+}
+
+int read_command_line(int argc, char **argv)
+{
+    const int own_end = end_of_own_options(argc, argv);
+    opterr = 0;
+    for (int code; (code = getopt_long(own_end, argv, short_options, long_options, nullptr)) != -1;) {
+        int status = take_option(code, argv);
+        if (status != go_on)
+            return status;
+    }
+    const int directories = own_end - optind;
+    if (directories != 2) {
+        std::fprintf(stderr, "morva-corpus: %s\n", directories < 2 ? "SOURCE_DIR and DEST_DIR are needed"
+                                                                    : "too many directories: give SOURCE_DIR and DEST_DIR");
+        print_usage(stderr);
+        return exit_usage;
+    }
+    int status = take_morva_options(std::vector<std::string>(argv + std::min(own_end + 1, argc), argv + argc));
+    if (status != go_on)
+        return status;
+    settings.source = argv[optind];
+    settings.dest = argv[optind + 1];
+    if (settings.jobs == 0)
+        settings.jobs = available_cores();
+    return go_on;
+}

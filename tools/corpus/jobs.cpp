@@ -1,0 +1,217 @@
+#include "jobs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "corpus.h"
+#include "language.h"
+#include "normalise.h"
+#include "progress.h"
+#include "spawn.h"
+#include "temporaries.h"
+
+namespace {
+
+// Puts the converted output in place of what DEST_DIR holds under that name.
+// A per-work directory that exists is exchanged with the new one, and the old
+// one, now under the temporary name, is removed.
+std::string publish(const fs::path &temporary, const fs::path &final_path)
+{
+    if (!settings.per_work) {
+        if (rename(temporary.c_str(), final_path.c_str()) != 0)
+            return "cannot rename the output to " + final_path.string() + ": " + std::strerror(errno);
+        return "";
+    }
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) == 0)
+        return "";
+    if (errno != EEXIST ||
+        renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, final_path.c_str(), RENAME_EXCHANGE) != 0)
+        return "cannot rename the output to " + final_path.string() + ": " + std::strerror(errno);
+    std::error_code error;
+    fs::remove_all(temporary, error);
+    return "";
+}
+
+// Opens a file of SOURCE_DIR for reading: a regular file only (the entry
+// may have changed since the listing), and without waiting on a FIFO.
+// Returns the descriptor, or -1 with the complaint.
+int open_source(const Job &job, std::string &complaint)
+{
+    int fd = open((settings.source / job.name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        complaint = std::string("cannot open it: ") + std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        complaint = "not a regular file";
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, 0);
+    return fd;
+}
+
+// The start of the file, by which its language is judged.
+std::string sample_of(int fd)
+{
+    std::string sample(language_sample_size, '\0');
+    ssize_t got = pread(fd, sample.data(), sample.size(), 0);
+    sample.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return sample;
+}
+
+// The words of the morva run: the user's options, -r for Latin, then an
+// empty input name (standard input, which morva-corpus feeds) and the
+// output name.
+std::vector<std::string> morva_words(const Job &job, const std::string &output_name)
+{
+    std::vector<std::string> words{settings.morva_path};
+    if (job.language == Language::latin && !settings.roman_option)
+        words.push_back("-r");
+    words.insert(words.end(), settings.morva_options.begin(), settings.morva_options.end());
+    words.push_back("");
+    words.push_back(output_name);
+    return words;
+}
+
+// Runs morva for the job into its temporary: a file, or with -W a directory
+// of per-work files. Returns the complaint, or an empty text.
+std::string convert_into_temporary(size_t index, int input_fd)
+{
+    Job &job = jobs[index];
+    const fs::path temporary = job_temporary(index);
+    std::string work_dir = settings.scratch.string();
+    std::string output_name = temporary.filename().string();
+    if (settings.per_work) {
+        // morva names the per-work files "<output>-<work>.txt" after its output name.
+        if (mkdir(temporary.c_str(), 0777) != 0)
+            return "cannot create " + temporary.string() + ": " + std::strerror(errno);
+        work_dir = temporary.string();
+        output_name = job.stem;
+    }
+    std::string failure;
+    int status = run_morva(morva_words(job, output_name), work_dir, input_fd, job, failure);
+    if (failure.empty())
+        failure = morva_failure(status);
+    return failure;
+}
+
+// The files of the job's temporary; with -W the text before the first work
+// gets a name that ends in .txt like the others. Returns the complaint.
+std::string list_outputs(size_t index, std::vector<fs::path> &outputs)
+{
+    const fs::path temporary = job_temporary(index);
+    if (!settings.per_work) {
+        outputs.push_back(temporary);
+        return "";
+    }
+    const fs::path before_works = temporary / jobs[index].stem;
+    if (access(before_works.c_str(), F_OK) == 0 && rename(before_works.c_str(), (before_works.string() + ".txt").c_str()) != 0)
+        return "cannot rename " + before_works.string() + ": " + std::strerror(errno);
+    std::error_code error;
+    for (fs::directory_iterator it(temporary, error), end; !error && it != end; it.increment(error))
+        outputs.push_back(it->path());
+    if (error)
+        return "cannot list " + temporary.string() + ": " + error.message();
+    return "";
+}
+
+// Normalises the outputs if asked and adds up their sizes. Returns the
+// complaint, or an empty text.
+std::string finish_outputs(size_t index, const std::vector<fs::path> &outputs)
+{
+    Job &job = jobs[index];
+    for (const fs::path &output : outputs) {
+        if (settings.form != NormalForm::none) {
+            std::string complaint = normalise_in_place(output, job_normalising(index), settings.form, interrupted);
+            if (!complaint.empty())
+                return complaint;
+        }
+        std::error_code error;
+        uintmax_t size = fs::file_size(output, error);
+        if (error)
+            return "cannot read the size of " + output.string() + ": " + error.message();
+        job.bytes_out += size;
+    }
+    return "";
+}
+
+// Converts one file of SOURCE_DIR; the result goes into jobs[index].
+void convert_job(size_t index)
+{
+    Job &job = jobs[index];
+    std::string failure;
+    int input_fd = open_source(job, failure);
+    if (input_fd >= 0) {
+        LanguageChoice choice = choose_language(job.name, sample_of(input_fd));
+        job.language = choice.language;
+        job.warning = choice.warning;
+        failure = convert_into_temporary(index, input_fd);
+        close(input_fd);
+    }
+    std::vector<fs::path> outputs;
+    if (failure.empty())
+        failure = list_outputs(index, outputs);
+    if (failure.empty())
+        failure = finish_outputs(index, outputs);
+    // Nothing is published after an interruption.
+    if (failure.empty() && interrupted)
+        failure = "interrupted";
+    if (failure.empty())
+        failure = publish(job_temporary(index),
+                          settings.dest / (settings.per_work ? job.stem : job.stem + ".txt"));
+    if (!failure.empty()) {
+        job.failed = true;
+        job.bytes_out = 0;
+        job.failure = failure;
+        std::error_code error;
+        fs::remove_all(job_temporary(index), error);
+        fs::remove(job_normalising(index), error);
+    }
+}
+
+} // namespace
+
+void worker()
+{
+    for (;;) {
+        size_t index = next_job++;
+        if (index >= jobs.size())
+            return;
+        bool ran = !interrupted;
+        if (ran)
+            convert_job(index);
+        if (interrupted && (!ran || jobs[index].failed)) {
+            jobs[index].failed = true;
+            jobs[index].skipped = true;
+        }
+        finish_job(index);
+    }
+}
+
+void watch_workers()
+{
+    std::unique_lock<std::mutex> lock(state_mutex);
+    bool children_stopped = false;
+    while (files_done < jobs.size()) {
+        if (interrupted && !children_stopped) {
+            for (pid_t pid : running_children)
+                kill(pid, SIGTERM);
+            children_stopped = true;
+        }
+        if (progress_bar)
+            draw_progress_bar();
+        all_done.wait_for(lock, std::chrono::milliseconds(200));
+    }
+    clear_progress_bar();
+}

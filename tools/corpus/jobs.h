@@ -1,0 +1,10 @@
+// The conversion of the listed files: worker threads that take the next
+// file, run morva for it, normalise its output if asked and publish it.
+#pragma once
+
+// Converts files until none is left; run by every worker thread.
+void worker();
+
+// Waits for the workers, drawing the progress bar, and stops the running
+// conversions when a signal came.
+void watch_workers();

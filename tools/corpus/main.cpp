@@ -1,0 +1,153 @@
+// morva-corpus: the program's course from the command line to the summary.
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "command_line.h"
+#include "corpus.h"
+#include "directory_walk.h"
+#include "jobs.h"
+#include "progress.h"
+#include "spawn.h"
+#include "temporaries.h"
+
+namespace {
+
+extern "C" void note_signal(int signal_number)
+{
+    interrupted = signal_number;
+}
+
+void catch_signals()
+{
+    struct sigaction action {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal_number, &action, nullptr);
+}
+
+// Descriptors that one conversion holds at most: the input, two pipes
+// while morva starts, or the two files of the normaliser.
+constexpr rlim_t descriptors_per_job = 5;
+constexpr rlim_t descriptors_spare = 8;
+
+size_t open_descriptors()
+{
+    std::error_code error;
+    size_t count = 0;
+    for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error))
+        ++count;
+    return count;
+}
+
+// Lowers the number of parallel jobs to what the descriptor limit allows
+// (ulimit -n), so that no file fails for want of a pipe; says so once.
+void fit_jobs_to_descriptors()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    const rlim_t used = open_descriptors() + descriptors_spare;
+    const rlim_t room = limit.rlim_cur > used ? (limit.rlim_cur - used) / descriptors_per_job : 0;
+    const size_t fit = static_cast<size_t>(std::max<rlim_t>(room, 1));
+    const size_t wanted = std::min<size_t>(settings.jobs, jobs.size());
+    if (fit < wanted) {
+        std::fprintf(stderr, "morva-corpus: %zu conversions at a time, not %zu: only %ju file descriptors are allowed\n",
+                     fit, wanted, static_cast<uintmax_t>(limit.rlim_cur));
+        settings.jobs = static_cast<unsigned>(fit);
+    }
+}
+
+void print_summary()
+{
+    size_t failed = 0, greek = 0, latin = 0;
+    uintmax_t bytes_out = 0;
+    for (const Job &job : jobs) {
+        failed += job.failed;
+        greek += !job.failed && job.language == Language::greek;
+        latin += !job.failed && job.language == Language::latin;
+        bytes_out += job.bytes_out;
+    }
+    std::fprintf(stderr,
+                 "morva-corpus: %zu files: %zu converted (%zu Greek, %zu Latin), %zu failed; "
+                 "%ju bytes in, %ju bytes out; %.1f s\n",
+                 jobs.size(), jobs.size() - failed, greek, latin, failed, bytes_total, bytes_out,
+                 seconds_since_start());
+}
+
+// The checks and preparations before any conversion, in the order in which
+// they can fail. Returns go_on, or the exit status.
+int prepare(int argc, char **argv)
+{
+    int status = read_command_line(argc, argv);
+    if (status == go_on)
+        status = check_directories();
+    if (status == go_on) {
+        settings.morva_path = find_morva();
+        if (settings.morva_path.empty()) {
+            std::fputs("morva-corpus: the morva program is neither beside morva-corpus nor on PATH\n", stderr);
+            status = exit_usage;
+        }
+    }
+    if (status == go_on)
+        status = list_jobs();
+    if (status == go_on && jobs.empty()) {
+        std::fprintf(stderr, "morva-corpus: no *.txt files in '%s'; nothing converted\n", settings.source.c_str());
+        status = exit_ok;
+    }
+    if (status == go_on)
+        status = create_dest_dir();
+    if (status == go_on)
+        status = make_scratch_directory();
+    return status;
+}
+
+// Runs the workers and waits for them.
+void convert_all()
+{
+    fit_jobs_to_descriptors();
+    progress_bar = !settings.quiet && isatty(STDERR_FILENO);
+    std::vector<std::thread> workers;
+    size_t count = std::min<size_t>(settings.jobs, jobs.size());
+    for (size_t k = 0; k < count; ++k)
+        workers.emplace_back(worker);
+    watch_workers();
+    for (std::thread &thread : workers)
+        thread.join();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    start_time = Clock::now();
+    int status = prepare(argc, argv);
+    if (status != go_on)
+        return status;
+    // A morva that ends before its input must not end morva-corpus.
+    signal(SIGPIPE, SIG_IGN);
+    catch_signals();
+    convert_all();
+    remove_scratch_directory();
+    if (interrupted) {
+        std::fputs("morva-corpus: interrupted; the files not yet converted were left out\n", stderr);
+        signal(interrupted, SIG_DFL);
+        return 128 + interrupted;
+    }
+    if (!settings.quiet)
+        print_summary();
+    for (const Job &job : jobs)
+        if (job.failed)
+            return exit_failed;
+    return exit_ok;
+}
