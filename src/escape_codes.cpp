@@ -3,6 +3,7 @@
 // blanks, page breaks and switches between Greek and Roman text.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -58,11 +59,12 @@ void toggle_quotation(int32_t n)
 {
     if (!within(quotation_open_symbol, n))
         return;
+    const auto entry = static_cast<std::size_t>(n); // 0 <= n < 61, checked above
     if (quotation_open[n]) {
-        output_utf(quotation_close_symbol[n]);
+        output_utf(quotation_close_symbol[entry]);
         quotation_open[n] = 0;
     } else {
-        output_utf(quotation_open_symbol[n]);
+        output_utf(quotation_open_symbol[entry]);
         quotation_open[n] = 1;
     }
 }
@@ -99,10 +101,11 @@ void open_quasi_bracket(int32_t n)
 {
     if (!within(quasi_bracket_open_symbol, n))
         return;
+    const auto entry = static_cast<std::size_t>(n); // 0 <= n < 101, checked above
     if (is_overlay_number(n))
-        quasi_bracket_code = quasi_bracket_open_symbol[n];
+        quasi_bracket_code = quasi_bracket_open_symbol[entry];
     else
-        output_utf(quasi_bracket_open_symbol[n]);
+        output_utf(quasi_bracket_open_symbol[entry]);
 }
 
 // ">": ends an open overlay whatever its number (any n up to 100, negative

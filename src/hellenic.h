@@ -8,6 +8,7 @@
 // One code point for each byte from 32 to 127, at index byte - 32. Upper-case
 // ASCII letters give small Greek letters, lower-case ones capitals; 0 is no
 // character. The capital lookup of a letter reads the entry 32 above it.
+// clang-format off
 inline constexpr std::array<int32_t, 96> hellenic = {
     //  32..39   blank ! " # $ % & '
     0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,
@@ -34,6 +35,7 @@ inline constexpr std::array<int32_t, 96> hellenic = {
     // 120..127  x y z { | } ~ DEL
     0x03A7, 0x03A8, 0x0396, 0x007B, 0x007C, 0x007D, 0,      0,
 };
+// clang-format on
 
 static_assert(hellenic['A' - 32] == 0x03B1 && hellenic['Z' - 32] == 0x03B6);
 static_assert(hellenic['a' - 32] == 0x0391 && hellenic['z' - 32] == 0x0396);

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "morva.h"
 
 // Citation row of a level code, at index (lead byte >> 4) - 8: the high four
 // bits 0x8 to 0xD select z, y, x, w, v and n.
+// clang-format off
 inline constexpr std::array<int32_t, 6> level_code_row = {
     // 0x8     0x9      0xA      0xB      0xC      0xD
     LEVEL_Z, LEVEL_Y, LEVEL_X, LEVEL_W, LEVEL_V, LEVEL_N,
@@ -33,6 +35,7 @@ inline constexpr std::array<int32_t, 16> command_has_text = {
     //  8  9 10 11 12 13 14 15
         0, 0, 1, 0, 0, 1, 0, 1,
 };
+// clang-format on
 
 // The longest code: an escape lead byte, a level selector, H and L, then a
 // text of 30 characters and its 0xFF (or 31 characters without one).
@@ -40,7 +43,7 @@ inline constexpr int32_t ID_CODE_LONGEST = 1 + 1 + 2 + CITATION_TEXT_MAX;
 
 static_assert(ID_CODE_LONGEST <= ID_CODE_MAX);
 static_assert([] {
-    for (int32_t c = 0; c < 16; c++)
+    for (std::size_t c = 0; c < 16; c++)
         if (command_fixed_operands[c] + 2 + command_has_text[c] * CITATION_TEXT_MAX > ID_CODE_LONGEST)
             return false;
     return true;

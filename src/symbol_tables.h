@@ -58,10 +58,11 @@ constexpr std::array<int32_t, N> make_table(int32_t fallback, std::initializer_l
         if (it.first < 0 || it.last < it.first || it.last >= static_cast<int32_t>(N))
             throw "item outside the table";
         for (int32_t i = it.first; i <= it.last; ++i) {
-            if (listed[i])
+            const auto entry = static_cast<std::size_t>(i); // 0 <= first <= i <= last < N
+            if (listed[entry])
                 throw "index given by two items";
-            listed[i] = true;
-            table[i] = it.code_point + it.step * (i - it.first);
+            listed[entry] = true;
+            table[entry] = it.code_point + it.step * (i - it.first);
         }
     }
     return table;
@@ -83,6 +84,7 @@ constexpr bool all_scalar_values(const std::array<int32_t, N> &table)
 // "%": punctuation and diacritical marks, 190 entries, default "%"
 // ---------------------------------------------------------------------------
 
+// clang-format off
 inline constexpr std::array<int32_t, 190> punctuation = [] {
     using namespace symbol_items;
     return make_table<190>(0x0025, {
@@ -411,7 +413,9 @@ static_assert(symbol_items::all_scalar_values(quasi_bracket_open_symbol));
 static_assert(symbol_items::all_scalar_values(quasi_bracket_close_symbol));
 static_assert([] {
     for (int32_t n : overlay_numbers) {
-        int32_t mark = quasi_bracket_open_symbol[n];
+        // A number outside the table would stop the compilation here: a
+        // negative one becomes an index far beyond the end.
+        int32_t mark = quasi_bracket_open_symbol[static_cast<std::size_t>(n)];
         if (mark < 0x0300 || mark > 0x036F) // Combining Diacritical Marks
             return false;
     }
@@ -424,6 +428,7 @@ static_assert([] {
 
 inline constexpr std::array<int32_t, 72> non_text_open_symbol = symbol_items::make_table<72>(0x007B, {});
 inline constexpr std::array<int32_t, 72> non_text_close_symbol = symbol_items::make_table<72>(0x007D, {});
+// clang-format on
 
 static_assert(non_text_open_symbol.size() == 72 && non_text_close_symbol.size() == 72);
 static_assert(symbol_items::all_scalar_values(non_text_open_symbol));

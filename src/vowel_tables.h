@@ -61,6 +61,7 @@ static_assert(is_latin_accent_char('+') && is_latin_accent_char('/') && is_latin
 // padded with zeros without a word).
 
 // small alpha
+// clang-format off
 inline constexpr std::array<int32_t, VOWEL_TABLE_SIZE> alpha = std::to_array<int32_t>({
     //  0.. 3  no accent:      -, smooth, rough, diaeresis
     0x03B1, 0x1F00, 0x1F01, 0,
@@ -411,6 +412,7 @@ inline constexpr std::array<int32_t, VOWEL_TABLE_SIZE> Rho = std::to_array<int32
     // 32..34  -U: tonos, dialytika, dialytika with tonos
     0,      0,      0,
 });
+// clang-format on
 
 // --- Invariants --------------------------------------------------------------
 
@@ -440,7 +442,7 @@ constexpr bool entries_are_greek(const std::array<int32_t, VOWEL_TABLE_SIZE> &ta
 constexpr bool tonos_entries_are_basic(const std::array<int32_t, VOWEL_TABLE_SIZE> &table)
 {
     for (int32_t i = ACCENT_TONOS; i <= ACCENT_DIALYTIKA_TONOS; i++)
-        if (table[i] > 0x03FF)
+        if (table[static_cast<std::size_t>(i)] > 0x03FF) // i is 32..34
             return false;
     return table[ACCENT_DIALYTIKA] == table[ACCENT_DIAERESIS];
 }

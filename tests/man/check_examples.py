@@ -21,26 +21,28 @@ import subprocess
 import sys
 import tempfile
 
-ROFF_ESCAPES = [
-    (re.compile(r'\\\[u([0-9A-F]{4,6})\]'), lambda m: chr(int(m.group(1), 16))),
-    (re.compile(r'\\\(aq'), lambda m: "'"),
-    (re.compile(r'\\\(dq'), lambda m: '"'),
-    (re.compile(r'\\\(ga'), lambda m: '`'),
-    (re.compile(r'\\\(ti'), lambda m: '~'),
-    (re.compile(r'\\\(ha'), lambda m: '^'),
-    (re.compile(r'\\&'), lambda m: ''),
-    (re.compile(r'\\-'), lambda m: '-'),
-    (re.compile(r'\\e'), lambda m: '\\'),
-]
+ROFF_NAMED = {'(aq': "'", '(dq': '"', '(ga': '`', '(ti': '~', '(ha': '^', '&': '', '-': '-', 'e': '\\'}
+ROFF_ESCAPE = re.compile(r'\\(\[u[0-9A-F]{4,6}\]|\([a-z]{2}|.?)')
+
+
+def unescape_one(match):
+    """The text of one roff escape (the match of ROFF_ESCAPE)."""
+    name = match.group(1)
+    if name.startswith('[u'):
+        return chr(int(name[2:-1], 16))
+    if name not in ROFF_NAMED:
+        raise ValueError('unhandled roff escape \\' + name)
+    return ROFF_NAMED[name]
 
 
 def unescape(line):
-    """The text that a roff source line displays in no-fill mode."""
-    for pattern, replacement in ROFF_ESCAPES:
-        line = pattern.sub(replacement, line)
-    if '\\' in line:
-        raise ValueError('unhandled roff escape in example line: ' + line)
-    return line
+    """The text that a roff source line displays in no-fill mode. Every
+    escape is read once, left to right, so that the backslash of \\e is not
+    read as the start of another escape."""
+    try:
+        return ROFF_ESCAPE.sub(unescape_one, line)
+    except ValueError as error:
+        raise ValueError('%s in example line: %s' % (error, line)) from None
 
 
 def examples(page_text):

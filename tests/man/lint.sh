@@ -7,7 +7,7 @@ if ! command -v groff >/dev/null 2>&1; then
 fi
 status=0
 for page in "$@"; do
-  warnings=$(groff -ww -z -man "$page" 2>&1)
+  warnings=$(groff -ww -z -Tutf8 -man "$page" 2>&1)
   if [ -n "$warnings" ]; then
     printf '%s:\n%s\n' "$page" "$warnings"
     status=1
