@@ -133,8 +133,8 @@ TEST(DiscTables, CitationsPrintTheUsedLevelsAndAnyOtherThatIsSet)
 TEST(DiscTables, FieldsAreConvertedByTheRomanRules)
 {
     struct conversion {
-        const char *beta_code;
-        const char *utf8;
+        std::string beta_code;
+        std::string utf8;
     };
     const conversion cases[] = {
         {"C. Iulius Caesar", "C. Iulius Caesar"},
@@ -144,11 +144,13 @@ TEST(DiscTables, FieldsAreConvertedByTheRomanRules)
         {"$LO/GOS", "\u03bb\u1f79\u03b3\u03bf\u03c2"},         // Greek up to the end, final sigma
         {"\"Varia\" [2sic]2", "\u201cVaria\u201d \u2329sic\u232a"},
         {"a^8b", "a   b"},
+        {"^ 99999", "  99999"}, // the code has no number: one blank
+        {"a^4088b", "a" + std::string(1023, ' ') + "b"}, // the most blanks a field may ask for
         {"", ""},
     };
     for (const conversion &c : cases)
         EXPECT_EQ(disc::roman_text(c.beta_code), std::optional<std::string>(c.utf8)) << c.beta_code;
-    const char *refused[] = {"line\nbreak", "tab\there", "high \xe9", "^99999", "digits 1234567890",
+    const char *refused[] = {"line\nbreak", "tab\there", "high \xe9", "^99999", "a^4092b", "digits 1234567890",
                              "x$**^e"}; // the last converts to a line feed
     for (const char *text : refused)
         EXPECT_FALSE(disc::roman_text(text).has_value()) << text;

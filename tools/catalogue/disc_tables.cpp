@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -400,6 +400,16 @@ void read_library(cursor &c, author_table &table)
     }
 }
 
+// The blanks that a "^" code asks for with the digits at from (n / 4 + 1),
+// saturated far above any bound that matters.
+int64_t blanks_asked(const std::string &text, size_t from)
+{
+    int64_t number = 0;
+    for (size_t i = from; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); i++)
+        number = std::min<int64_t>(number * 10 + (text[i] - '0'), INT32_MAX);
+    return number / 4 + 1;
+}
+
 } // namespace
 
 std::string describe(const table_problem &problem)
@@ -449,7 +459,7 @@ std::optional<std::string> roman_text(const std::string &beta_code_text)
         digits = std::isdigit(byte) ? digits + 1 : 0;
         if (digits > max_field_digits)
             return std::nullopt;
-        if (byte == '^' && std::atol(beta_code_text.c_str() + i + 1) / 4 >= max_field_blanks)
+        if (byte == '^' && blanks_asked(beta_code_text, i + 1) >= max_field_blanks)
             return std::nullopt;
     }
     reset_state();
