@@ -152,16 +152,19 @@ void form_work_path(char *path, const char *output_name, const char *work)
 }
 
 // Whether this run has already opened the file of a work; remembers it if
-// not. Returns 1 when seen before, 0 when new, -1 when the table is full.
-int32_t remember_work_file(const char *path_key)
+// not. The whole name counts: two works whose names share a long beginning
+// are different files. Returns 1 when seen before, 0 when new, -1 when the
+// table is full or the name is longer than an entry holds (never cut short,
+// which would make it stand for another work's file).
+int32_t remember_work_file(const char *name)
 {
     for (int32_t i = 0; i < work_files_count; i++)
-        if (std::strncmp(work_files[i], path_key, CITATION_TEXT_MAX) == 0)
+        if (std::strcmp(work_files[i], name) == 0)
             return 1;
-    if (work_files_count == WORK_FILES_MAX)
+    const size_t length = std::strlen(name);
+    if (work_files_count == WORK_FILES_MAX || length >= static_cast<size_t>(WORK_NAME_SIZE))
         return -1;
-    std::strncpy(work_files[work_files_count], path_key, CITATION_TEXT_MAX);
-    work_files[work_files_count][CITATION_TEXT_MAX] = '\0';
+    std::memcpy(work_files[work_files_count], name, length + 1);
     work_files_count++;
     return 0;
 }

@@ -43,8 +43,10 @@ inline constexpr int32_t OUTBUF_SIZE = (PARAMETER_MAX / 2) * CITE_PIECE_MAX + 1;
 inline constexpr int32_t ID_CODE_MAX = 1 + 1 + 2 + CITATION_TEXT_MAX + 1;
 
 // Distinct per-work files one -W run remembers (to append, not truncate,
-// when a work returns later in the input).
+// when a work returns later in the input), each by its whole name after the
+// output name and "-": the work citation and ".txt", and a zero byte.
 inline constexpr int32_t WORK_FILES_MAX = 16384;
+inline constexpr int32_t WORK_NAME_SIZE = CITATION_TEXT_MAX + 4 + 1;
 
 // Citation rows that the program names.
 inline constexpr int32_t LEVEL_A = 0;
@@ -110,7 +112,7 @@ extern unsigned char id_pending[ID_CODE_MAX];
 extern int32_t id_pending_count;
 
 // Per-work files opened by this run (-W).
-extern char work_files[WORK_FILES_MAX][CITATION_WIDTH];
+extern char work_files[WORK_FILES_MAX][WORK_NAME_SIZE];
 extern int32_t work_files_count;
 
 // Line-start citation prefixes.

@@ -42,7 +42,7 @@ unsigned char id_pending[ID_CODE_MAX];               // bytes of an ID code cut 
 int32_t id_pending_count;                            // bytes held in id_pending, 0 for none
 
 // --- Per-work files of this run --------------------------------------------
-char work_files[WORK_FILES_MAX][CITATION_WIDTH]; // work citations whose files this run opened
+char work_files[WORK_FILES_MAX][WORK_NAME_SIZE]; // names of the per-work files this run opened
 int32_t work_files_count;                        // entries used in work_files
 
 // --- Line-start citation prefixes ------------------------------------------
