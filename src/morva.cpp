@@ -18,6 +18,7 @@ struct run_files {
     int input_fd;
     const char *output_name;    // as given on the command line, "" for standard output
     char path[WORK_PATH_SIZE];  // the file being written
+    int32_t created;            // 1 when this run created the file being written
 };
 
 // ---------------------------------------------------------------------------
@@ -95,9 +96,40 @@ int open_file(const char *path, int flags)
     return above_standard_streams(fd);
 }
 
-int open_for_writing(const char *path, int32_t append)
+// Opens path for writing, and says whether this run created it: only such
+// a file is given the mode 0644 (set_created_mode), so a file that existed,
+// or the file that a link given as the output names, keeps its own. An
+// existing file is truncated, or with append opened for appending. Creation
+// is tried first and exclusively, so that a file made by someone else in
+// the meantime counts as existing; one removed between the two opens is
+// created again. A link to a missing file fails both opens every time: the
+// last try creates the file it names, which then counts as not created
+// here.
+int open_for_writing(const char *path, int32_t append, int32_t *created)
 {
-    return open_file(path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+    const int existing_flags = O_WRONLY | (append ? O_APPEND : O_TRUNC);
+    *created = 0;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        int fd = open_file(path, O_WRONLY | O_CREAT | O_EXCL);
+        if (fd >= 0 || errno != EEXIST) {
+            *created = fd >= 0;
+            return fd;
+        }
+        fd = open_file(path, existing_flags);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+    }
+    return open_file(path, existing_flags | O_CREAT);
+}
+
+// The mode step before the output descriptor is closed: exactly 0644, set
+// through the descriptor, on a file that this run created, whatever the
+// file-creation mask. Returns 0, or the errno of the failure.
+int set_created_mode(const run_files *files)
+{
+    if (!files->created || fchmod(output_fd, 0644) == 0)
+        return 0;
+    return errno;
 }
 
 // Opens the input and the output of the command line. Returns 0, or 1 after
@@ -114,6 +146,7 @@ int32_t open_files(run_files *files, const char *input_path, const char *output_
     }
     files->output_name = output_path;
     files->path[0] = '\0';
+    files->created = 0;
     output_is_stdout = output_path[0] == '\0';
     if (output_is_stdout) {
         output_fd = STDOUT_FILENO;
@@ -130,7 +163,7 @@ int32_t open_files(run_files *files, const char *input_path, const char *output_
         close(files->input_fd);
         return 1;
     }
-    output_fd = open_for_writing(output_path, 0);
+    output_fd = open_for_writing(output_path, 0, &files->created);
     if (output_fd < 0) {
         std::perror("\nmorva: output file create");
         close(files->input_fd);
@@ -180,12 +213,18 @@ int32_t change_work_file(run_files *files)
         std::printf("\nmorva: book change request: %s", work);
 
     int32_t regular = is_regular_file(files->path);
-    if (close(output_fd) != 0)
+    const int mode_error = set_created_mode(files);
+    if (close(output_fd) != 0) {
+        output_fd = -1;
         return 1;
+    }
     output_fd = -1;
+    if (mode_error != 0) {
+        errno = mode_error;
+        std::perror("\nmorva: output file chmod");
+        return 1;
+    }
     if (regular) {
-        if (chmod(files->path, 0644) != 0)
-            return 1;
         struct stat st;
         if (stat(files->path, &st) == 0 && st.st_size == 0)
             unlink(files->path);
@@ -203,7 +242,7 @@ int32_t change_work_file(run_files *files)
         std::fprintf(stderr, "morva: input and output are the same file\n");
         return 1;
     }
-    output_fd = open_for_writing(files->path, seen);
+    output_fd = open_for_writing(files->path, seen, &files->created);
     if (output_fd < 0) {
         std::perror("\nmorva: new_file create");
         return 1;
@@ -224,14 +263,15 @@ int32_t end_run(run_files *files, int32_t status)
             status = 1;
         }
     }
-    int32_t regular = !output_is_stdout && is_regular_file(files->path);
+    const int mode_error = output_is_stdout ? 0 : set_created_mode(files);
     // Closing standard output after its write failed only repeats that report.
     if (close(output_fd) != 0 && !(output_is_stdout && write_failed)) {
         std::perror("\nmorva output file close");
         status = 1;
     }
     output_fd = -1;
-    if (regular && chmod(files->path, 0644) != 0) {
+    if (mode_error != 0) {
+        errno = mode_error;
         std::perror("\nmorva output file chmod");
         status = 1;
     }
