@@ -132,8 +132,9 @@ int set_created_mode(const run_files *files)
     return errno;
 }
 
-// Opens the input and the output of the command line. Returns 0, or 1 after
-// reporting why one of them cannot be used.
+// Opens the input and checks the output name of the command line; the
+// output itself is opened by open_output once the first chunk has been
+// read. Returns 0, or 1 after reporting why one of them cannot be used.
 int32_t open_files(run_files *files, const char *input_path, const char *output_path)
 {
     files->input_fd = STDIN_FILENO;
@@ -163,13 +164,22 @@ int32_t open_files(run_files *files, const char *input_path, const char *output_
         close(files->input_fd);
         return 1;
     }
-    output_fd = open_for_writing(output_path, 0, &files->created);
+    return 0;
+}
+
+// Opens the output file of the command line (standard output is open
+// already). Returns 0, or 1 after reporting why it cannot be created.
+int32_t open_output(run_files *files)
+{
+    if (output_is_stdout)
+        return 0;
+    output_fd = open_for_writing(files->output_name, 0, &files->created);
     if (output_fd < 0) {
         std::perror("\nmorva: output file create");
         close(files->input_fd);
         return 1;
     }
-    std::strcpy(files->path, output_path);
+    std::strcpy(files->path, files->output_name);
     return 0;
 }
 
@@ -476,17 +486,14 @@ int32_t process_beta(int32_t size)
 // Driver
 // ---------------------------------------------------------------------------
 
-int32_t morva(const char *input_path, const char *output_path)
+namespace {
+
+// Converts the chunks, the first of which has been read (chunk_end is its
+// byte count, 0 at the end of the input, -1 after a failed read), and
+// writes the output. Returns the status so far, or -1 when the run must
+// end at once (a work change failed).
+int32_t convert_chunks(run_files *files, int32_t chunk_end)
 {
-    run_files files;
-    if (open_files(&files, input_path, output_path) != 0)
-        return 1;
-
-    std::memset(citation, 0, sizeof citation);
-    std::memset(icitation, 0, sizeof icitation);
-    id_level = 0;
-    betastate = opt_roman ? ROMAN : GREEK;
-
     // Without traces, whose lines go between the pieces of converted text,
     // the output buffer is written when it is nearly full (and at a work
     // change and the end) rather than after every chunk: fewer, larger
@@ -494,18 +501,15 @@ int32_t morva(const char *input_path, const char *output_path)
     // the text converted before the scan that prints it (see
     // write_earlier_output).
     const bool batch_output = !opt_debug_cit && !opt_debug_special && !opt_debug_bracket && !opt_verbose;
-    int32_t status = 0;
     for (;;) {
-        int32_t chunk_end = fill_chunk(files.input_fd);
         if (chunk_end < 0) {
             if (optr > 0)
                 write_output_buffer();
             std::perror("\nmorva: input file read");
-            status = 1;
-            break;
+            return 1;
         }
         if (chunk_end == 0)
-            break;
+            return 0;
         iptr = 0;
         while (iptr < chunk_end && !write_failed) {
             output_earlier = optr;
@@ -517,13 +521,43 @@ int32_t morva(const char *input_path, const char *output_path)
                 std::printf("\nmorva: no more bytes to write");
             }
             // After a failed write no further file is opened.
-            if (r == -2 && !output_is_stdout && !write_failed && change_work_file(&files) != 0) {
-                close(files.input_fd);
-                return 1;
-            }
+            if (r == -2 && !output_is_stdout && !write_failed && change_work_file(files) != 0)
+                return -1;
         }
         if (write_failed || chunk_end < INPUT_SIZE)
-            break;
+            return 0;
+        chunk_end = fill_chunk(files->input_fd);
+    }
+}
+
+} // namespace
+
+int32_t morva(const char *input_path, const char *output_path)
+{
+    run_files files;
+    if (open_files(&files, input_path, output_path) != 0)
+        return 1;
+    // The first chunk is read before the output file is opened: an input
+    // that cannot be read leaves an existing file as it was, and creates
+    // none.
+    const int32_t first_chunk_end = fill_chunk(files.input_fd);
+    if (first_chunk_end < 0 && !output_is_stdout) {
+        std::perror("\nmorva: input file read");
+        close(files.input_fd);
+        return 1;
+    }
+    if (open_output(&files) != 0)
+        return 1;
+
+    std::memset(citation, 0, sizeof citation);
+    std::memset(icitation, 0, sizeof icitation);
+    id_level = 0;
+    betastate = opt_roman ? ROMAN : GREEK;
+
+    int32_t status = convert_chunks(&files, first_chunk_end);
+    if (status < 0) {
+        close(files.input_fd);
+        return 1;
     }
     if (optr > 0)
         write_output_buffer();
