@@ -224,7 +224,10 @@ int32_t change_work_file(run_files *files)
 
     int32_t regular = is_regular_file(files->path);
     const int mode_error = set_created_mode(files);
+    // A failed close may have lost text of the finished work: the run
+    // stops there.
     if (close(output_fd) != 0) {
+        std::perror("\nmorva: output file close");
         output_fd = -1;
         return 1;
     }
