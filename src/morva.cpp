@@ -399,6 +399,10 @@ int32_t write_output_bytes(int32_t count)
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
+            // A write that stores nothing sets no errno: what errno holds
+            // belongs to an earlier call.
+            if (put == 0)
+                errno = EIO;
             std::perror("\nmorva output file write");
             write_failed = 1;
             optr = 0;

@@ -118,6 +118,10 @@ TEST(InjectedFaults, OutputCallFailuresAreReported)
          "\nmorva output file close: Input/output error\n", {"out"}},
         {"mode step at the end of the run", {"-r"}, Call::fchmod, 0,
          "\nmorva output file chmod: Operation not permitted\n", {"out"}},
+        {"write storing nothing", {"-r"}, Call::write_zero, 0,
+         "\nmorva output file write: Input/output error\n", {"out"}},
+        {"write storing nothing in a work's file", {"-r", "-W"}, Call::write_zero, 1,
+         "\nmorva output file write: Input/output error\n", {"out-001.txt", "out-002.txt"}},
     };
     for (const auto &c : cases) {
         TempDir t;
