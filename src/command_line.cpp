@@ -1,7 +1,9 @@
 // The command line: the option flags, the -e and -Z parameters, and the
 // usage text.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdio_ext.h>
 
 #include "morva.h"
 
@@ -99,4 +101,22 @@ int32_t read_options(int argc, char **argv, const char **input_path, const char 
     *input_path = i < argc ? argv[i] : "";
     *output_path = i + 1 < argc ? argv[i + 1] : "";
     return -1;
+}
+
+int32_t finish_standard_output(int32_t status)
+{
+    if (output_is_stdout)
+        return status;
+    const bool pending = __fpending(stdout) != 0;
+    const bool failed_before = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool close_failed = std::fclose(stdout) != 0;
+    // A closed descriptor that was never written to is no failure.
+    if (!failed_before && !(close_failed && (pending || errno != EBADF)))
+        return status;
+    if (close_failed)
+        std::fprintf(stderr, "morva: write error: %s\n", std::strerror(errno));
+    else
+        std::fputs("morva: write error\n", stderr);
+    return 1;
 }

@@ -271,7 +271,7 @@ int32_t end_run(run_files *files, int32_t status)
         std::printf("\nmorva: processing complete\n");
     if (output_is_stdout) {
         std::putchar('\n');
-        if (std::fflush(stdout) != 0 && !write_failed) {
+        if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !write_failed) {
             std::perror("\nmorva output file write");
             status = 1;
         }

@@ -159,6 +159,12 @@ void reset_state();
 // missing or oversized parameter).
 int32_t read_options(int argc, char **argv, const char **input_path, const char **output_path);
 void usage_info();
+// Closes the buffered standard output stream at exit, as the usual tools
+// do: a usage text or message that could not be written (a full device, a
+// closed descriptor) is reported on standard error and makes the status 1.
+// Returns the final status. When the converted text went to standard
+// output, the driver has checked the stream already.
+int32_t finish_standard_output(int32_t status);
 
 // ---------------------------------------------------------------------------
 // Driver, block scanner and output buffer (morva.cpp)
