@@ -79,12 +79,33 @@ static int32_t set_parameter(char letter, const char *word, char *text, int32_t 
     return 0;
 }
 
+// What a word is as one of the long options, which count only as whole
+// words: none of them, or one that sets a flag.
+constexpr int32_t LONG_OPTION_NONE = 0;
+constexpr int32_t LONG_OPTION_SET = 1;
+
+static int32_t read_long_option(const char *word)
+{
+    if (std::strcmp(word, "--nfc") == 0) {
+        opt_normal_form = NORMAL_NFC;
+        return LONG_OPTION_SET;
+    }
+    if (std::strcmp(word, "--nfd") == 0) {
+        opt_normal_form = NORMAL_NFD;
+        return LONG_OPTION_SET;
+    }
+    return LONG_OPTION_NONE;
+}
+
 int32_t read_options(int argc, char **argv, const char **input_path, const char **output_path)
 {
     int i = 1;
     // An option word is any word beginning with "-"; only its second
     // character counts. The first other word, or an empty one, ends them.
     for (; i < argc && argv[i][0] == '-'; i++) {
+        const int32_t long_option = read_long_option(argv[i]);
+        if (long_option == LONG_OPTION_SET)
+            continue;
         char letter = argv[i][1];
         if (letter == 'e' || letter == 'Z') {
             const char *word = i + 1 < argc ? argv[i + 1] : nullptr;

@@ -377,11 +377,33 @@ void output_string(const char *text)
     optr = out;
 }
 
+int32_t write_output_text(const char *text, int32_t count)
+{
+    int32_t done = 0;
+    while (done < count) {
+        ssize_t put = write(output_fd, text + done, static_cast<size_t>(count - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            // A write that stores nothing sets no errno: what errno holds
+            // belongs to an earlier call.
+            if (put == 0)
+                errno = EIO;
+            std::perror("\nmorva output file write");
+            write_failed = 1;
+            return -1;
+        }
+        done += static_cast<int32_t>(put);
+    }
+    return 0;
+}
+
 namespace {
 
-// Writes the first count bytes of output_buffer to output_fd and moves the
-// rest to the front. Returns 0, or -1 after a failed write (reported, and
-// write_failed set; the buffer is then emptied).
+// Writes the first count bytes of output_buffer to the output (normalised
+// with --nfc or --nfd) and moves the rest to the front. Returns 0, or -1
+// after a failed write (reported, and write_failed set; the buffer is then
+// emptied).
 int32_t write_output_bytes(int32_t count)
 {
     if (write_failed) {
@@ -393,23 +415,12 @@ int32_t write_output_bytes(int32_t count)
     // converted after them.
     if (output_is_stdout)
         std::fflush(stdout);
-    int32_t done = 0;
-    while (done < count) {
-        ssize_t put = write(output_fd, output_buffer + done, static_cast<size_t>(count - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            // A write that stores nothing sets no errno: what errno holds
-            // belongs to an earlier call.
-            if (put == 0)
-                errno = EIO;
-            std::perror("\nmorva output file write");
-            write_failed = 1;
-            optr = 0;
-            output_earlier = 0;
-            return -1;
-        }
-        done += static_cast<int32_t>(put);
+    const int32_t written = opt_normal_form == NORMAL_NONE ? write_output_text(output_buffer, count)
+                                                           : write_normalised(output_buffer, count);
+    if (written < 0) {
+        optr = 0;
+        output_earlier = 0;
+        return -1;
     }
     std::memmove(output_buffer, output_buffer + count, static_cast<size_t>(optr - count));
     optr -= count;
@@ -508,6 +519,10 @@ int32_t convert_chunks(run_files *files, int32_t chunk_end)
     // the text converted before the scan that prints it (see
     // write_earlier_output).
     const bool batch_output = !opt_debug_cit && !opt_debug_special && !opt_debug_bracket && !opt_verbose;
+    // Normalised text goes out in smaller batches: the pages of the output
+    // buffer beyond them are never touched, which leaves room in memory for
+    // the normaliser.
+    const int32_t batch_limit = opt_normal_form == NORMAL_NONE ? OUTPUT_SIZE - OUTPUT_BATCH_ROOM : NORMAL_BATCH_SIZE;
     for (;;) {
         if (chunk_end < 0) {
             if (optr > 0)
@@ -522,14 +537,20 @@ int32_t convert_chunks(run_files *files, int32_t chunk_end)
             output_earlier = optr;
             int32_t r = process_beta(chunk_end - iptr);
             if (optr > 0) {
-                if (!batch_output || r == -2 || optr > OUTPUT_SIZE - OUTPUT_BATCH_ROOM)
+                if (!batch_output || r == -2 || optr > batch_limit)
                     write_output_buffer();
             } else if (r != -2 && opt_verbose) {
                 std::printf("\nmorva: no more bytes to write");
             }
-            // After a failed write no further file is opened.
-            if (r == -2 && !output_is_stdout && !write_failed && change_work_file(files) != 0)
-                return -1;
+            if (r == -2 && !output_is_stdout) {
+                // The finished work's file gets the normalised text held
+                // back at its end.
+                if (opt_normal_form != NORMAL_NONE)
+                    flush_normalised();
+                // After a failed write no further file is opened.
+                if (!write_failed && change_work_file(files) != 0)
+                    return -1;
+            }
         }
         if (write_failed || chunk_end < INPUT_SIZE)
             return 0;
@@ -541,6 +562,8 @@ int32_t convert_chunks(run_files *files, int32_t chunk_end)
 
 int32_t morva(const char *input_path, const char *output_path)
 {
+    if (opt_normal_form != NORMAL_NONE && start_normaliser() != 0)
+        return 1;
     run_files files;
     if (open_files(&files, input_path, output_path) != 0)
         return 1;
@@ -568,6 +591,8 @@ int32_t morva(const char *input_path, const char *output_path)
     }
     if (optr > 0)
         write_output_buffer();
+    if (opt_normal_form != NORMAL_NONE)
+        flush_normalised();
     if (write_failed)
         status = 1;
     return end_run(&files, status);

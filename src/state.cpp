@@ -72,6 +72,7 @@ int32_t opt_wcit;
 int32_t opt_xcit;
 int32_t opt_ycit;
 int32_t opt_zcit;
+int32_t opt_normal_form = NORMAL_NONE;
 char cformat[PARAMETER_SIZE]; // parameter of -Z
 char ecite[PARAMETER_SIZE];   // parameter of -e
 const char prog_version[] = "1.9";
@@ -120,6 +121,7 @@ void reset_state()
     opt_ebook_cit_x = opt_ebook_cit_y = opt_cprefix = opt_cit_id = 0;
     opt_ecit_blank = opt_page = opt_roman = 0;
     opt_vcit = opt_wcit = opt_xcit = opt_ycit = opt_zcit = 0;
+    opt_normal_form = NORMAL_NONE;
     cformat[0] = '\0';
     ecite[0] = '\0';
 }
