@@ -6,6 +6,7 @@
 #include <stdio_ext.h>
 
 #include "morva.h"
+#include "version.h"
 
 // The usage text, in the order it is printed.
 void usage_info()
@@ -80,9 +81,11 @@ static int32_t set_parameter(char letter, const char *word, char *text, int32_t 
 }
 
 // What a word is as one of the long options, which count only as whole
-// words: none of them, or one that sets a flag.
+// words: none of them, one that sets a flag, or one that has done all the
+// program does (--help, --version).
 constexpr int32_t LONG_OPTION_NONE = 0;
 constexpr int32_t LONG_OPTION_SET = 1;
+constexpr int32_t LONG_OPTION_DONE = 2;
 
 static int32_t read_long_option(const char *word)
 {
@@ -93,6 +96,14 @@ static int32_t read_long_option(const char *word)
     if (std::strcmp(word, "--nfd") == 0) {
         opt_normal_form = NORMAL_NFD;
         return LONG_OPTION_SET;
+    }
+    if (std::strcmp(word, "--help") == 0) {
+        usage_info();
+        return LONG_OPTION_DONE;
+    }
+    if (std::strcmp(word, "--version") == 0) {
+        std::puts("morva " MORVA_VERSION);
+        return LONG_OPTION_DONE;
     }
     return LONG_OPTION_NONE;
 }
@@ -106,6 +117,8 @@ int32_t read_options(int argc, char **argv, const char **input_path, const char 
         const int32_t long_option = read_long_option(argv[i]);
         if (long_option == LONG_OPTION_SET)
             continue;
+        if (long_option != LONG_OPTION_NONE)
+            return 0;
         char letter = argv[i][1];
         if (letter == 'e' || letter == 'Z') {
             const char *word = i + 1 < argc ? argv[i + 1] : nullptr;

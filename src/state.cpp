@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "morva.h"
+#include "version.h"
 
 // --- Chunk and output buffer -----------------------------------------------
 unsigned char read_ahead[READ_AHEAD_SIZE]; // input read but not yet in a chunk
@@ -75,7 +76,7 @@ int32_t opt_zcit;
 int32_t opt_normal_form = NORMAL_NONE;
 char cformat[PARAMETER_SIZE]; // parameter of -Z
 char ecite[PARAMETER_SIZE];   // parameter of -e
-const char prog_version[] = "1.9";
+const char prog_version[] = MORVA_VERSION;
 
 void reset_state()
 {

@@ -272,6 +272,9 @@ TEST(Faults, StandardOutputCheckedAtExit)
         {{"-h"}, Stream::dev_full, 1, full},
         {{"-h"}, Stream::closed, 1, closed},
         {{"-h"}, Stream::pipe, 0, ""},
+        {{"--help"}, Stream::dev_full, 1, full},
+        {{"--version"}, Stream::dev_full, 1, full},
+        {{"--version"}, Stream::closed, 1, closed},
         {{"-V", t / "in", t / "out"}, Stream::dev_full, 1, full},
         {{"-V", t / "in", t / "out"}, Stream::closed, 1, closed},
         {{t / "in", t / "out"}, Stream::closed, 0, ""},
@@ -286,7 +289,7 @@ TEST(Faults, StandardOutputCheckedAtExit)
         EXPECT_EQ(o.signal, 0) << what;
         EXPECT_EQ(o.exit_status, c.status) << what;
         EXPECT_EQ(o.err, c.err) << what;
-        if (c.out == Stream::pipe) {
+        if (c.out == Stream::pipe && c.words[0] == "-h") {
             EXPECT_EQ(o.out.rfind("\nmorva: TLG/PHI beta code file to Unicode translator", 0), 0u) << what;
         }
         if (c.words.size() == 3) {
