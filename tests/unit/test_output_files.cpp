@@ -1,6 +1,6 @@
-// The output files of a run, in-process: which files get the mode 0644 (only
-// those this run created, never a file that existed nor the file a link
-// names), and that an input which cannot be read leaves the output alone.
+// The modes of the output files of a run, in-process: only a file that this
+// run created gets 0644, never a file that existed nor the file that a link
+// names (the case format cannot set up modes of its own or links).
 #include <sys/stat.h>
 #include <unistd.h>
 
