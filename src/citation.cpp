@@ -199,7 +199,12 @@ void append_percent_item(TextBuffer &text, char item)
     int32_t row = level_row(item);
     if (row < 0) {
         write_earlier_output();
-        std::fprintf(stderr, "unknown escape sequence: %%%c\n", item);
+        // A "%" at the end of the format has no character after it: the
+        // message then ends with the "%" (no zero byte in it).
+        if (item == '\0')
+            std::fputs("unknown escape sequence: %\n", stderr);
+        else
+            std::fprintf(stderr, "unknown escape sequence: %%%c\n", item);
         return;
     }
     if (row >= LEVEL_V)

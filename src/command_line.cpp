@@ -1,9 +1,12 @@
 // The command line: the option flags, the -e and -Z parameters, and the
 // usage text.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdio_ext.h>
 
 #include "morva.h"
+#include "version.h"
 
 // The usage text, in the order it is printed.
 void usage_info()
@@ -77,12 +80,45 @@ static int32_t set_parameter(char letter, const char *word, char *text, int32_t 
     return 0;
 }
 
+// What a word is as one of the long options, which count only as whole
+// words: none of them, one that sets a flag, or one that has done all the
+// program does (--help, --version).
+constexpr int32_t LONG_OPTION_NONE = 0;
+constexpr int32_t LONG_OPTION_SET = 1;
+constexpr int32_t LONG_OPTION_DONE = 2;
+
+static int32_t read_long_option(const char *word)
+{
+    if (std::strcmp(word, "--nfc") == 0) {
+        opt_normal_form = NORMAL_NFC;
+        return LONG_OPTION_SET;
+    }
+    if (std::strcmp(word, "--nfd") == 0) {
+        opt_normal_form = NORMAL_NFD;
+        return LONG_OPTION_SET;
+    }
+    if (std::strcmp(word, "--help") == 0) {
+        usage_info();
+        return LONG_OPTION_DONE;
+    }
+    if (std::strcmp(word, "--version") == 0) {
+        std::puts("morva " MORVA_VERSION);
+        return LONG_OPTION_DONE;
+    }
+    return LONG_OPTION_NONE;
+}
+
 int32_t read_options(int argc, char **argv, const char **input_path, const char **output_path)
 {
     int i = 1;
     // An option word is any word beginning with "-"; only its second
     // character counts. The first other word, or an empty one, ends them.
     for (; i < argc && argv[i][0] == '-'; i++) {
+        const int32_t long_option = read_long_option(argv[i]);
+        if (long_option == LONG_OPTION_SET)
+            continue;
+        if (long_option != LONG_OPTION_NONE)
+            return 0;
         char letter = argv[i][1];
         if (letter == 'e' || letter == 'Z') {
             const char *word = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -99,4 +135,22 @@ int32_t read_options(int argc, char **argv, const char **input_path, const char 
     *input_path = i < argc ? argv[i] : "";
     *output_path = i + 1 < argc ? argv[i + 1] : "";
     return -1;
+}
+
+int32_t finish_standard_output(int32_t status)
+{
+    if (output_is_stdout)
+        return status;
+    const bool pending = __fpending(stdout) != 0;
+    const bool failed_before = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool close_failed = std::fclose(stdout) != 0;
+    // A closed descriptor that was never written to is no failure.
+    if (!failed_before && !(close_failed && (pending || errno != EBADF)))
+        return status;
+    if (close_failed)
+        std::fprintf(stderr, "morva: write error: %s\n", std::strerror(errno));
+    else
+        std::fputs("morva: write error\n", stderr);
+    return 1;
 }

@@ -1,4 +1,5 @@
-// Entry point: read the options, then convert.
+// Entry point: read the options, then convert; standard output is checked
+// on the way out.
 #include "morva.h"
 
 int main(int argc, char **argv)
@@ -6,7 +7,7 @@ int main(int argc, char **argv)
     const char *input_path = "";
     const char *output_path = "";
     int32_t status = read_options(argc, argv, &input_path, &output_path);
-    if (status >= 0)
-        return status;
-    return morva(input_path, output_path);
+    if (status < 0)
+        status = morva(input_path, output_path);
+    return finish_standard_output(status);
 }

@@ -18,6 +18,7 @@ struct run_files {
     int input_fd;
     const char *output_name;    // as given on the command line, "" for standard output
     char path[WORK_PATH_SIZE];  // the file being written
+    int32_t created;            // 1 when this run created the file being written
 };
 
 // ---------------------------------------------------------------------------
@@ -95,13 +96,45 @@ int open_file(const char *path, int flags)
     return above_standard_streams(fd);
 }
 
-int open_for_writing(const char *path, int32_t append)
+// Opens path for writing, and says whether this run created it: only such
+// a file is given the mode 0644 (set_created_mode), so a file that existed,
+// or the file that a link given as the output names, keeps its own. An
+// existing file is truncated, or with append opened for appending. Creation
+// is tried first and exclusively, so that a file made by someone else in
+// the meantime counts as existing; one removed between the two opens is
+// created again. A link to a missing file fails both opens every time: the
+// last try creates the file it names, which then counts as not created
+// here.
+int open_for_writing(const char *path, int32_t append, int32_t *created)
 {
-    return open_file(path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+    const int existing_flags = O_WRONLY | (append ? O_APPEND : O_TRUNC);
+    *created = 0;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        int fd = open_file(path, O_WRONLY | O_CREAT | O_EXCL);
+        if (fd >= 0 || errno != EEXIST) {
+            *created = fd >= 0;
+            return fd;
+        }
+        fd = open_file(path, existing_flags);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+    }
+    return open_file(path, existing_flags | O_CREAT);
 }
 
-// Opens the input and the output of the command line. Returns 0, or 1 after
-// reporting why one of them cannot be used.
+// The mode step before the output descriptor is closed: exactly 0644, set
+// through the descriptor, on a file that this run created, whatever the
+// file-creation mask. Returns 0, or the errno of the failure.
+int set_created_mode(const run_files *files)
+{
+    if (!files->created || fchmod(output_fd, 0644) == 0)
+        return 0;
+    return errno;
+}
+
+// Opens the input and checks the output name of the command line; the
+// output itself is opened by open_output once the first chunk has been
+// read. Returns 0, or 1 after reporting why one of them cannot be used.
 int32_t open_files(run_files *files, const char *input_path, const char *output_path)
 {
     files->input_fd = STDIN_FILENO;
@@ -114,6 +147,7 @@ int32_t open_files(run_files *files, const char *input_path, const char *output_
     }
     files->output_name = output_path;
     files->path[0] = '\0';
+    files->created = 0;
     output_is_stdout = output_path[0] == '\0';
     if (output_is_stdout) {
         output_fd = STDOUT_FILENO;
@@ -130,13 +164,22 @@ int32_t open_files(run_files *files, const char *input_path, const char *output_
         close(files->input_fd);
         return 1;
     }
-    output_fd = open_for_writing(output_path, 0);
+    return 0;
+}
+
+// Opens the output file of the command line (standard output is open
+// already). Returns 0, or 1 after reporting why it cannot be created.
+int32_t open_output(run_files *files)
+{
+    if (output_is_stdout)
+        return 0;
+    output_fd = open_for_writing(files->output_name, 0, &files->created);
     if (output_fd < 0) {
         std::perror("\nmorva: output file create");
         close(files->input_fd);
         return 1;
     }
-    std::strcpy(files->path, output_path);
+    std::strcpy(files->path, files->output_name);
     return 0;
 }
 
@@ -152,16 +195,19 @@ void form_work_path(char *path, const char *output_name, const char *work)
 }
 
 // Whether this run has already opened the file of a work; remembers it if
-// not. Returns 1 when seen before, 0 when new, -1 when the table is full.
-int32_t remember_work_file(const char *path_key)
+// not. The whole name counts: two works whose names share a long beginning
+// are different files. Returns 1 when seen before, 0 when new, -1 when the
+// table is full or the name is longer than an entry holds (never cut short,
+// which would make it stand for another work's file).
+int32_t remember_work_file(const char *name)
 {
     for (int32_t i = 0; i < work_files_count; i++)
-        if (std::strncmp(work_files[i], path_key, CITATION_TEXT_MAX) == 0)
+        if (std::strcmp(work_files[i], name) == 0)
             return 1;
-    if (work_files_count == WORK_FILES_MAX)
+    const size_t length = std::strlen(name);
+    if (work_files_count == WORK_FILES_MAX || length >= static_cast<size_t>(WORK_NAME_SIZE))
         return -1;
-    std::strncpy(work_files[work_files_count], path_key, CITATION_TEXT_MAX);
-    work_files[work_files_count][CITATION_TEXT_MAX] = '\0';
+    std::memcpy(work_files[work_files_count], name, length + 1);
     work_files_count++;
     return 0;
 }
@@ -177,12 +223,21 @@ int32_t change_work_file(run_files *files)
         std::printf("\nmorva: book change request: %s", work);
 
     int32_t regular = is_regular_file(files->path);
-    if (close(output_fd) != 0)
+    const int mode_error = set_created_mode(files);
+    // A failed close may have lost text of the finished work: the run
+    // stops there.
+    if (close(output_fd) != 0) {
+        std::perror("\nmorva: output file close");
+        output_fd = -1;
         return 1;
+    }
     output_fd = -1;
+    if (mode_error != 0) {
+        errno = mode_error;
+        std::perror("\nmorva: output file chmod");
+        return 1;
+    }
     if (regular) {
-        if (chmod(files->path, 0644) != 0)
-            return 1;
         struct stat st;
         if (stat(files->path, &st) == 0 && st.st_size == 0)
             unlink(files->path);
@@ -200,7 +255,7 @@ int32_t change_work_file(run_files *files)
         std::fprintf(stderr, "morva: input and output are the same file\n");
         return 1;
     }
-    output_fd = open_for_writing(files->path, seen);
+    output_fd = open_for_writing(files->path, seen, &files->created);
     if (output_fd < 0) {
         std::perror("\nmorva: new_file create");
         return 1;
@@ -216,19 +271,20 @@ int32_t end_run(run_files *files, int32_t status)
         std::printf("\nmorva: processing complete\n");
     if (output_is_stdout) {
         std::putchar('\n');
-        if (std::fflush(stdout) != 0 && !write_failed) {
+        if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !write_failed) {
             std::perror("\nmorva output file write");
             status = 1;
         }
     }
-    int32_t regular = !output_is_stdout && is_regular_file(files->path);
+    const int mode_error = output_is_stdout ? 0 : set_created_mode(files);
     // Closing standard output after its write failed only repeats that report.
     if (close(output_fd) != 0 && !(output_is_stdout && write_failed)) {
         std::perror("\nmorva output file close");
         status = 1;
     }
     output_fd = -1;
-    if (regular && chmod(files->path, 0644) != 0) {
+    if (mode_error != 0) {
+        errno = mode_error;
         std::perror("\nmorva output file chmod");
         status = 1;
     }
@@ -322,11 +378,33 @@ void output_string(const char *text)
     optr = out;
 }
 
+int32_t write_output_text(const char *text, int32_t count)
+{
+    int32_t done = 0;
+    while (done < count) {
+        ssize_t put = write(output_fd, text + done, static_cast<size_t>(count - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            // A write that stores nothing sets no errno: what errno holds
+            // belongs to an earlier call.
+            if (put == 0)
+                errno = EIO;
+            std::perror("\nmorva output file write");
+            write_failed = 1;
+            return -1;
+        }
+        done += static_cast<int32_t>(put);
+    }
+    return 0;
+}
+
 namespace {
 
-// Writes the first count bytes of output_buffer to output_fd and moves the
-// rest to the front. Returns 0, or -1 after a failed write (reported, and
-// write_failed set; the buffer is then emptied).
+// Writes the first count bytes of output_buffer to the output (normalised
+// with --nfc or --nfd) and moves the rest to the front. Returns 0, or -1
+// after a failed write (reported, and write_failed set; the buffer is then
+// emptied).
 int32_t write_output_bytes(int32_t count)
 {
     if (write_failed) {
@@ -338,19 +416,12 @@ int32_t write_output_bytes(int32_t count)
     // converted after them.
     if (output_is_stdout)
         std::fflush(stdout);
-    int32_t done = 0;
-    while (done < count) {
-        ssize_t put = write(output_fd, output_buffer + done, static_cast<size_t>(count - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            std::perror("\nmorva output file write");
-            write_failed = 1;
-            optr = 0;
-            output_earlier = 0;
-            return -1;
-        }
-        done += static_cast<int32_t>(put);
+    const int32_t written = opt_normal_form == NORMAL_NONE ? write_output_text(output_buffer, count)
+                                                           : write_normalised(output_buffer, count);
+    if (written < 0) {
+        optr = 0;
+        output_earlier = 0;
+        return -1;
     }
     std::memmove(output_buffer, output_buffer + count, static_cast<size_t>(optr - count));
     optr -= count;
@@ -434,17 +505,14 @@ int32_t process_beta(int32_t size)
 // Driver
 // ---------------------------------------------------------------------------
 
-int32_t morva(const char *input_path, const char *output_path)
+namespace {
+
+// Converts the chunks, the first of which has been read (chunk_end is its
+// byte count, 0 at the end of the input, -1 after a failed read), and
+// writes the output. Returns the status so far, or -1 when the run must
+// end at once (a work change failed).
+int32_t convert_chunks(run_files *files, int32_t chunk_end)
 {
-    run_files files;
-    if (open_files(&files, input_path, output_path) != 0)
-        return 1;
-
-    std::memset(citation, 0, sizeof citation);
-    std::memset(icitation, 0, sizeof icitation);
-    id_level = 0;
-    betastate = opt_roman ? ROMAN : GREEK;
-
     // Without traces, whose lines go between the pieces of converted text,
     // the output buffer is written when it is nearly full (and at a work
     // change and the end) rather than after every chunk: fewer, larger
@@ -452,39 +520,80 @@ int32_t morva(const char *input_path, const char *output_path)
     // the text converted before the scan that prints it (see
     // write_earlier_output).
     const bool batch_output = !opt_debug_cit && !opt_debug_special && !opt_debug_bracket && !opt_verbose;
-    int32_t status = 0;
+    // Normalised text goes out in smaller batches: the pages of the output
+    // buffer beyond them are never touched, which leaves room in memory for
+    // the normaliser.
+    const int32_t batch_limit = opt_normal_form == NORMAL_NONE ? OUTPUT_SIZE - OUTPUT_BATCH_ROOM : NORMAL_BATCH_SIZE;
     for (;;) {
-        int32_t chunk_end = fill_chunk(files.input_fd);
         if (chunk_end < 0) {
             if (optr > 0)
                 write_output_buffer();
             std::perror("\nmorva: input file read");
-            status = 1;
-            break;
+            return 1;
         }
         if (chunk_end == 0)
-            break;
+            return 0;
         iptr = 0;
         while (iptr < chunk_end && !write_failed) {
             output_earlier = optr;
             int32_t r = process_beta(chunk_end - iptr);
             if (optr > 0) {
-                if (!batch_output || r == -2 || optr > OUTPUT_SIZE - OUTPUT_BATCH_ROOM)
+                if (!batch_output || r == -2 || optr > batch_limit)
                     write_output_buffer();
             } else if (r != -2 && opt_verbose) {
                 std::printf("\nmorva: no more bytes to write");
             }
-            // After a failed write no further file is opened.
-            if (r == -2 && !output_is_stdout && !write_failed && change_work_file(&files) != 0) {
-                close(files.input_fd);
-                return 1;
+            if (r == -2 && !output_is_stdout) {
+                // The finished work's file gets the normalised text held
+                // back at its end.
+                if (opt_normal_form != NORMAL_NONE)
+                    flush_normalised();
+                // After a failed write no further file is opened.
+                if (!write_failed && change_work_file(files) != 0)
+                    return -1;
             }
         }
         if (write_failed || chunk_end < INPUT_SIZE)
-            break;
+            return 0;
+        chunk_end = fill_chunk(files->input_fd);
+    }
+}
+
+} // namespace
+
+int32_t morva(const char *input_path, const char *output_path)
+{
+    if (opt_normal_form != NORMAL_NONE && start_normaliser() != 0)
+        return 1;
+    run_files files;
+    if (open_files(&files, input_path, output_path) != 0)
+        return 1;
+    // The first chunk is read before the output file is opened: an input
+    // that cannot be read leaves an existing file as it was, and creates
+    // none.
+    const int32_t first_chunk_end = fill_chunk(files.input_fd);
+    if (first_chunk_end < 0 && !output_is_stdout) {
+        std::perror("\nmorva: input file read");
+        close(files.input_fd);
+        return 1;
+    }
+    if (open_output(&files) != 0)
+        return 1;
+
+    std::memset(citation, 0, sizeof citation);
+    std::memset(icitation, 0, sizeof icitation);
+    id_level = 0;
+    betastate = opt_roman ? ROMAN : GREEK;
+
+    int32_t status = convert_chunks(&files, first_chunk_end);
+    if (status < 0) {
+        close(files.input_fd);
+        return 1;
     }
     if (optr > 0)
         write_output_buffer();
+    if (opt_normal_form != NORMAL_NONE)
+        flush_normalised();
     if (write_failed)
         status = 1;
     return end_run(&files, status);

@@ -43,8 +43,10 @@ inline constexpr int32_t OUTBUF_SIZE = (PARAMETER_MAX / 2) * CITE_PIECE_MAX + 1;
 inline constexpr int32_t ID_CODE_MAX = 1 + 1 + 2 + CITATION_TEXT_MAX + 1;
 
 // Distinct per-work files one -W run remembers (to append, not truncate,
-// when a work returns later in the input).
+// when a work returns later in the input), each by its whole name after the
+// output name and "-": the work citation and ".txt", and a zero byte.
 inline constexpr int32_t WORK_FILES_MAX = 16384;
+inline constexpr int32_t WORK_NAME_SIZE = CITATION_TEXT_MAX + 4 + 1;
 
 // Citation rows that the program names.
 inline constexpr int32_t LEVEL_A = 0;
@@ -111,7 +113,7 @@ extern unsigned char id_pending[ID_CODE_MAX];
 extern int32_t id_pending_count;
 
 // Per-work files opened by this run (-W).
-extern char work_files[WORK_FILES_MAX][CITATION_WIDTH];
+extern char work_files[WORK_FILES_MAX][WORK_NAME_SIZE];
 extern int32_t work_files_count;
 
 // Line-start citation prefixes.
@@ -119,6 +121,11 @@ extern int32_t prev_cit_w;
 extern int32_t prev_cit_x;
 extern int32_t prev_cit_y;
 extern char outbuf[OUTBUF_SIZE];
+
+// Normal forms of the output (opt_normal_form).
+inline constexpr int32_t NORMAL_NONE = 0;
+inline constexpr int32_t NORMAL_NFC = 1;
+inline constexpr int32_t NORMAL_NFD = 2;
 
 // Option flags, set only while the command line is read.
 extern int32_t opt_blank;         // -B
@@ -141,6 +148,7 @@ extern int32_t opt_wcit;          // -w
 extern int32_t opt_xcit;          // -x
 extern int32_t opt_ycit;          // -y
 extern int32_t opt_zcit;          // -z
+extern int32_t opt_normal_form;   // --nfc, --nfd: NORMAL_NFC, NORMAL_NFD; NORMAL_NONE without
 extern char cformat[PARAMETER_SIZE];
 extern char ecite[PARAMETER_SIZE];
 extern const char prog_version[];
@@ -158,6 +166,12 @@ void reset_state();
 // missing or oversized parameter).
 int32_t read_options(int argc, char **argv, const char **input_path, const char **output_path);
 void usage_info();
+// Closes the buffered standard output stream at exit, as the usual tools
+// do: a usage text or message that could not be written (a full device, a
+// closed descriptor) is reported on standard error and makes the status 1.
+// Returns the final status. When the converted text went to standard
+// output, the driver has checked the stream already.
+int32_t finish_standard_output(int32_t status);
 
 // ---------------------------------------------------------------------------
 // Driver, block scanner and output buffer (morva.cpp)
@@ -176,6 +190,9 @@ void output_string(const char *text);
 // Writes output_buffer to output_fd and empties it. Returns 0, or -1 after
 // a failed write (reported, and write_failed set).
 int32_t write_output_buffer();
+// Writes count bytes of text to output_fd, whole. Returns 0, or -1 after a
+// failed write (reported, and write_failed set).
+int32_t write_output_text(const char *text, int32_t count);
 // Writes the part of output_buffer that was converted before the current
 // scan of the chunk (output_earlier bytes), so that a message printed now
 // follows it, as it did when the buffer was written after every scan.
@@ -184,6 +201,8 @@ void write_earlier_output();
 // Output that the driver keeps in output_buffer between scans: it writes
 // the buffer once fewer bytes than this are left free.
 inline constexpr int32_t OUTPUT_BATCH_ROOM = 65536;
+// The same with --nfc and --nfd: the buffer is written once it holds more.
+inline constexpr int32_t NORMAL_BATCH_SIZE = 65536;
 
 // The UTF-8 form of a code point: its bytes (unused ones 0) and how many
 // there are. 0 and values above 0x10FFFF have none; a negative value is its
@@ -256,6 +275,22 @@ inline void output_utf2(int32_t code_point)
 {
     append_utf8(utf8_form_of(code_point));
 }
+
+// ---------------------------------------------------------------------------
+// Normalised output (normalise.cpp)
+// ---------------------------------------------------------------------------
+
+// Prepares the normaliser that opt_normal_form names. Returns 0, or 1 after
+// reporting that it cannot be had.
+int32_t start_normaliser();
+// Writes count bytes of converted text to the output in the normal form of
+// opt_normal_form. The text after its last normalisation boundary is held
+// back, since what follows may change it. Returns 0, or -1 after a failed
+// write (reported, and write_failed set).
+int32_t write_normalised(const char *text, int32_t count);
+// Writes the text held back, normalised: at the end of every output file.
+// Returns 0, or -1 after a failed write.
+int32_t flush_normalised();
 
 // ---------------------------------------------------------------------------
 // Text translator (beta_code.cpp)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "morva.h"
+#include "version.h"
 
 // --- Chunk and output buffer -----------------------------------------------
 unsigned char read_ahead[READ_AHEAD_SIZE]; // input read but not yet in a chunk
@@ -43,7 +44,7 @@ unsigned char id_pending[ID_CODE_MAX];               // bytes of an ID code cut 
 int32_t id_pending_count;                            // bytes held in id_pending, 0 for none
 
 // --- Per-work files of this run --------------------------------------------
-char work_files[WORK_FILES_MAX][CITATION_WIDTH]; // work citations whose files this run opened
+char work_files[WORK_FILES_MAX][WORK_NAME_SIZE]; // names of the per-work files this run opened
 int32_t work_files_count;                        // entries used in work_files
 
 // --- Line-start citation prefixes ------------------------------------------
@@ -73,9 +74,10 @@ int32_t opt_wcit;
 int32_t opt_xcit;
 int32_t opt_ycit;
 int32_t opt_zcit;
+int32_t opt_normal_form = NORMAL_NONE;
 char cformat[PARAMETER_SIZE]; // parameter of -Z
 char ecite[PARAMETER_SIZE];   // parameter of -e
-const char prog_version[] = "1.9";
+const char prog_version[] = MORVA_VERSION;
 
 void reset_state()
 {
@@ -122,6 +124,7 @@ void reset_state()
     opt_ebook_cit_x = opt_ebook_cit_y = opt_cprefix = opt_cit_id = 0;
     opt_ecit_blank = opt_page = opt_roman = 0;
     opt_vcit = opt_wcit = opt_xcit = opt_ycit = opt_zcit = 0;
+    opt_normal_form = NORMAL_NONE;
     cformat[0] = '\0';
     ecite[0] = '\0';
 }

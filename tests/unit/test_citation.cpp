@@ -264,7 +264,7 @@ TEST_F(Citation, CustomFormatItems)
         {"%%x", nullptr, "%x", ""},
         {"%1", nullptr, "", "unknown escape sequence: %1\n"},
         {"%1x%-", "[E]", "x", "unknown escape sequence: %1\nunknown escape sequence: %-\n"},
-        {"a%", nullptr, "a", std::string("unknown escape sequence: %\0\n", 28)},
+        {"a%", nullptr, "a", "unknown escape sequence: %\n"},
         {"\\t\\n\\r", nullptr, "\t\n\r", ""},
         {"\\x\\\\", nullptr, "x\\", ""},
         {"\\%x", nullptr, "%x", ""},

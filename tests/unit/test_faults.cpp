@@ -253,6 +253,51 @@ TEST(Faults, StandardInputClosed)
     EXPECT_EQ(o.out, "\n");
 }
 
+TEST(Faults, StandardOutputCheckedAtExit)
+{
+    // What goes to the buffered standard output (the usage text, the -V
+    // messages) is checked when the program ends: a full device or a
+    // closed descriptor is a write error, status 1, as with the usual
+    // tools. A closed standard output that nothing was written to is not.
+    TempDir t;
+    ASSERT_TRUE(write_file(t / "in", "\x80" "ABG"));
+    const std::string full = "morva: write error: No space left on device\n";
+    const std::string closed = "morva: write error: Bad file descriptor\n";
+    struct {
+        std::vector<std::string> words;
+        Stream out;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"-h"}, Stream::dev_full, 1, full},
+        {{"-h"}, Stream::closed, 1, closed},
+        {{"-h"}, Stream::pipe, 0, ""},
+        {{"--help"}, Stream::dev_full, 1, full},
+        {{"--version"}, Stream::dev_full, 1, full},
+        {{"--version"}, Stream::closed, 1, closed},
+        {{"-V", t / "in", t / "out"}, Stream::dev_full, 1, full},
+        {{"-V", t / "in", t / "out"}, Stream::closed, 1, closed},
+        {{t / "in", t / "out"}, Stream::closed, 0, ""},
+        {{t / "in", t / "out"}, Stream::dev_full, 0, ""},
+    };
+    for (const auto &c : cases) {
+        const std::string what = c.words[0] + " with standard output " + std::to_string(static_cast<int>(c.out));
+        Invocation run;
+        run.words = c.words;
+        run.out = c.out;
+        Outcome o = run_morva(run);
+        EXPECT_EQ(o.signal, 0) << what;
+        EXPECT_EQ(o.exit_status, c.status) << what;
+        EXPECT_EQ(o.err, c.err) << what;
+        if (c.out == Stream::pipe && c.words[0] == "-h") {
+            EXPECT_EQ(o.out.rfind("\nmorva: TLG/PHI beta code file to Unicode translator", 0), 0u) << what;
+        }
+        if (c.words.size() == 3) {
+            EXPECT_EQ(read_file(t / "out"), "\n\xCE\xB1\xCE\xB2\xCE\xB3") << what;
+        }
+    }
+}
+
 TEST(Faults, FilesNeverTakeTheDescriptorOfAClosedStream)
 {
     // With standard output or standard error closed, the output file must
@@ -280,7 +325,8 @@ TEST(Faults, FilesNeverTakeTheDescriptorOfAClosedStream)
         run.err = c.err;
         Outcome o = run_morva(run);
         EXPECT_EQ(o.signal, 0) << c.what;
-        EXPECT_EQ(o.exit_status, 0) << c.what;
+        // The -V messages lost with standard output are a write error.
+        EXPECT_EQ(o.exit_status, c.out == Stream::closed ? 1 : 0) << c.what;
         EXPECT_EQ(read_file(t / "out"), expected) << c.what;
     }
 }

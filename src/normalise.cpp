@@ -1,0 +1,189 @@
+// Normalised output (--nfc, --nfd): the converted text on its way to the
+// output, in Unicode's normal form C or D by ICU's Normalizer2, streamed in
+// bounded memory. Each piece of text is cut at its last normalisation
+// boundary (before a character that never interacts with what precedes
+// it); the part before is normalised and written, the part after is held
+// back until the next piece or the end of the output file. Normalising the
+// parts one by one then gives the bytes of normalising the whole text.
+#include <cstdio>
+#include <cstring>
+
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/utf8.h>
+
+#include "morva.h"
+
+namespace {
+
+// Text held back after the last boundary: normally a few bytes (the end of
+// a word); longer only when a run without any boundary (nothing but
+// combining marks, say) goes on for this long, which is then normalised in
+// pieces as it comes.
+constexpr int32_t HELD_SIZE = 64 * 1024;
+char held[HELD_SIZE];
+int32_t held_length;
+
+// Normalised bytes on their way to the output, written when full and at
+// the end of every piece.
+constexpr int32_t NORMALISED_SIZE = 256 * 1024;
+char normalised[NORMALISED_SIZE];
+int32_t normalised_length;
+
+const icu::Normalizer2 *normaliser;
+
+int32_t write_normalised_bytes()
+{
+    const int32_t count = normalised_length;
+    normalised_length = 0;
+    return write_failed ? -1 : write_output_text(normalised, count);
+}
+
+// Where ICU puts the normalised text: into normalised, written out as it
+// fills. After a failed write the rest is dropped.
+class OutputSink : public icu::ByteSink {
+public:
+    void Append(const char *bytes, int32_t n) override
+    {
+        while (n > 0 && !write_failed) {
+            const int32_t take = std::min(n, NORMALISED_SIZE - normalised_length);
+            std::memcpy(normalised + normalised_length, bytes, static_cast<size_t>(take));
+            normalised_length += take;
+            bytes += take;
+            n -= take;
+            if (normalised_length == NORMALISED_SIZE)
+                write_normalised_bytes();
+        }
+    }
+};
+
+// Normalises count bytes of text into the output. Returns 0, or -1 after a
+// failure (reported, and write_failed set).
+int32_t normalise_into_output(const char *text, int32_t count)
+{
+    if (count == 0)
+        return 0;
+    OutputSink sink;
+    UErrorCode code = U_ZERO_ERROR;
+    normaliser->normalizeUTF8(0, icu::StringPiece(text, count), sink, nullptr, code);
+    if (U_FAILURE(code)) {
+        std::fprintf(stderr, "\nmorva: output normalisation: %s\n", u_errorName(code));
+        write_failed = 1;
+    }
+    return write_failed ? -1 : 0;
+}
+
+// True when c is a well-formed character (not the negative value of a
+// sequence that is not) with a boundary before it.
+bool boundary_before(UChar32 c)
+{
+    return c >= 0 && normaliser->hasBoundaryBefore(c);
+}
+
+// ICU's UTF-8 decoding macro narrows int values inside its expansion.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
+
+// The position of the first character of text that has a boundary before
+// it, or count when none has. A byte sequence that is not well-formed
+// UTF-8 (bytes of -e and -Z texts, or a character cut by the end of the
+// piece) is never taken for one, so a cut never splits a character.
+int32_t first_boundary(const char *text, int32_t count)
+{
+    int32_t at = 0;
+    while (at < count) {
+        const int32_t start = at;
+        UChar32 c;
+        U8_NEXT(text, at, count, c);
+        if (boundary_before(c))
+            return start;
+    }
+    return count;
+}
+
+// The position of the last character of text that has a boundary before
+// it, or 0 when none has.
+int32_t last_boundary(const char *text, int32_t count)
+{
+    int32_t end = count;
+    while (end > 0) {
+        // The character that ends at end: back over up to three
+        // continuation bytes to its lead byte, then decoded forwards.
+        int32_t start = end - 1;
+        while (start > 0 && end - start < U8_MAX_LENGTH && U8_IS_TRAIL(static_cast<uint8_t>(text[start])))
+            start--;
+        int32_t after = start;
+        UChar32 c;
+        U8_NEXT(text, after, count, c);
+        if (after != end) {
+            end--; // a stray byte, one on its own
+            continue;
+        }
+        if (boundary_before(c))
+            return start;
+        end = start;
+    }
+    return 0;
+}
+
+#pragma GCC diagnostic pop
+
+// Adds text to the part held back; when it would not fit, what is held is
+// normalised first, and a part longer than the whole store goes straight
+// to the output.
+int32_t hold(const char *text, int32_t count)
+{
+    if (count > HELD_SIZE - held_length) {
+        const int32_t earlier = held_length;
+        held_length = 0;
+        if (normalise_into_output(held, earlier) < 0)
+            return -1;
+        if (count > HELD_SIZE)
+            return normalise_into_output(text, count);
+    }
+    std::memcpy(held + held_length, text, static_cast<size_t>(count));
+    held_length += count;
+    return 0;
+}
+
+} // namespace
+
+int32_t start_normaliser()
+{
+    UErrorCode code = U_ZERO_ERROR;
+    normaliser = opt_normal_form == NORMAL_NFD ? icu::Normalizer2::getNFDInstance(code)
+                                               : icu::Normalizer2::getNFCInstance(code);
+    held_length = 0;
+    normalised_length = 0;
+    if (U_FAILURE(code)) {
+        std::fprintf(stderr, "\nmorva: output normalisation: %s\n", u_errorName(code));
+        return 1;
+    }
+    return 0;
+}
+
+int32_t write_normalised(const char *text, int32_t count)
+{
+    const int32_t first = first_boundary(text, count);
+    if (hold(text, first) < 0)
+        return -1;
+    if (first < count) {
+        // What is held ends at a boundary now: it normalises on its own.
+        const int32_t earlier = held_length;
+        held_length = 0;
+        const int32_t last = first + last_boundary(text + first, count - first);
+        if (normalise_into_output(held, earlier) < 0 || normalise_into_output(text + first, last - first) < 0
+            || hold(text + last, count - last) < 0)
+            return -1;
+    }
+    return write_normalised_bytes();
+}
+
+int32_t flush_normalised()
+{
+    const int32_t count = held_length;
+    held_length = 0;
+    if (normalise_into_output(held, count) < 0)
+        return -1;
+    return write_normalised_bytes();
+}
