@@ -224,7 +224,8 @@ TEST(Catalogue, ABrokenTableCostsItsNamesAndNothingElse)
 TEST(Catalogue, OptionsThatNeedEachOther)
 {
     const std::vector<std::vector<std::string>> refused = {
-        {"--titles", "a", "b"}, {"--json", "a", "b"}, {"--list", "a", "b"}, {"--list"}};
+        {"--titles", "a", "b"}, {"--json", "a", "b"}, {"--list", "a", "b"}, {"--list"},
+        {"--list", "/nonexistent/morva/disc"}};
     for (const std::vector<std::string> &words : refused) {
         ProgramRun run = corpus_run(words);
         EXPECT_EQ(run.status, 2) << words[0];

@@ -131,6 +131,11 @@ bool write_catalogue()
 
 int list_catalogue()
 {
+    std::error_code error;
+    if (!fs::is_directory(settings.source, error)) {
+        std::fprintf(stderr, "morva-corpus: SOURCE_DIR '%s' is not a directory\n", settings.source.c_str());
+        return exit_usage;
+    }
     tables = disc::load_tables(settings.source);
     if (!tables.found) {
         std::fprintf(stderr, "morva-corpus: no AUTHTAB.DIR and no .IDT file in '%s'\n", settings.source.c_str());
