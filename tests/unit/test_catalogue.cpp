@@ -350,3 +350,28 @@ TEST(Catalogue, TheAuthorTablesLanguageCodeComesBeforeTheFileName)
 }
 
 } // namespace
+
+namespace {
+
+// A titled name that another output already has (here the text before the
+// first work, "A.txt", and work "A" without a title) keeps morva's name:
+// no output is written over.
+TEST(Catalogue, ATitledNameThatIsTakenKeepsMorvasName)
+{
+    ScratchDirectory scratch;
+    fs::create_directories(scratch.path() / "disc");
+    write_file(scratch.path() / "disc/A.TXT", std::string("\x91" "A\xef\x81" "A\xff\x91" "B\xf0", 9));
+    write_file(scratch.path() / "disc/A.IDT", std::string("\x00", 1));
+    ProgramRun run = corpus_run({"-q", "--titles", (scratch.path() / "disc").string(), (scratch.path() / "out").string(),
+                                 "--", "-W"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(names_in(scratch.path() / "out/A"), (std::set<std::string>{"A-A.txt", "A.txt"}));
+    EXPECT_EQ(read_file(scratch.path() / "out/A/A.txt"), "\n\u03b1");   // the line before the work
+    EXPECT_EQ(read_file(scratch.path() / "out/A/A-A.txt"), "\n\u03b2"); // work A
+    auto rows = tsv_rows(read_file(scratch.path() / "out/catalogue.tsv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].at(15), "A/A.txt");
+    EXPECT_EQ(rows[2].at(15), "A/A-A.txt");
+}
+
+} // namespace

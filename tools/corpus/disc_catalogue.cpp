@@ -6,6 +6,9 @@
 #include <fstream>
 #include <map>
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include "catalogue.h"
 #include "language.h"
 
@@ -98,10 +101,14 @@ std::string name_work_outputs(size_t index, std::vector<fs::path> &outputs)
     for (size_t k = 0; k < names.size(); k++) {
         fs::path &output = outputs[positions[k]];
         const fs::path renamed = output.parent_path() / names[k];
-        if (renamed != output && rename(output.c_str(), renamed.c_str()) != 0)
+        // Never over another file (the text before the first work, say):
+        // a name that is taken leaves morva's own.
+        if (renamed != output
+            && renameat2(AT_FDCWD, output.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) == 0)
+            output = renamed;
+        else if (renamed != output && errno != EEXIST)
             return "cannot rename " + output.string() + ": " + std::strerror(errno);
-        output = renamed;
-        work_outputs[index][titled[k].first].push_back(directory + "/" + names[k]);
+        work_outputs[index][titled[k].first].push_back(directory + "/" + output.filename().string());
     }
     return "";
 }
