@@ -209,19 +209,21 @@ void print_usage(FILE *to)
         "  --nfd           normalise the outputs to Unicode NFD\n"
         "  --greek         convert every file as Greek (default: chosen per file)\n"
         "  --latin         convert every file as Latin, i.e. with morva -r\n"
-        "  --titles        with -W: per-work files named by author and title, from the\n"
-        "                  disc's AUTHTAB.DIR and .IDT tables (\"TLG0012 Homerus Epic/001 Ilias.txt\")\n"
-        "  --list          morva-corpus --list [--json] SOURCE_DIR: print the disc's\n"
-        "                  authors, works, titles and levels from its tables, nothing converted\n"
+        "  --titles        with -W: per-work files named by the disc's tables,\n"
+        "                  e.g. \"TLG0012 Homerus Epic/001 Ilias.txt\"\n"
+        "  --list          print the authors, works, titles and levels of the disc's\n"
+        "                  tables (AUTHTAB.DIR, *.IDT) and convert nothing\n"
+        "  --json          with --list: the same as JSON\n"
         "  -q, --quiet     no progress bar and no summary; failures are still reported\n"
         "  -h, --help      this text\n"
         "  --version       the version\n"
         "\n"
-        "Each file is Greek or Latin by its name (TLG*: Greek; LAT*, CIV*: Latin), else\n"
-        "by its text. The words after \"--\" are morva options (e.g. -y -z, -W for one\n"
-        "file per work; -r means --latin). Exit status: 0 all converted, 1 some file\n"
-        "failed, 2 usage error. When SOURCE_DIR holds the disc's tables, catalogue.tsv\n"
-        "and catalogue.json in DEST_DIR list every work with its names and counts.\n",
+        "Each file is Greek or Latin by the language code of AUTHTAB.DIR, else by its\n"
+        "name (TLG*: Greek; LAT*, CIV*: Latin), else by its text. The words after \"--\"\n"
+        "are morva options (e.g. -y -z, -W for one file per work; -r means --latin).\n"
+        "Exit status: 0 all converted, 1 some file failed, 2 usage error. When\n"
+        "SOURCE_DIR holds the disc's tables, catalogue.tsv and catalogue.json in\n"
+        "DEST_DIR list every work with its names and counts.\n",
         to);
 }
 
