@@ -166,7 +166,10 @@ TEST(WhichSigma, UndecidedAtTheBufferEndIsFinal)
     EXPECT_EQ(which_sigma(INPUT_SIZE), 0x03C2);
 }
 
-// Runs read_options on the words and returns its result.
+// Runs read_options on the words and returns its result. What the options
+// do to a run (usage text, refusals, file words, parameters) is tested
+// through the binary in tests/e2e/spine.cases; here only the flag that each
+// letter sets.
 int32_t parse(std::vector<std::string> words, const char **in, const char **out)
 {
     reset_state();
@@ -186,34 +189,6 @@ int32_t parse(std::vector<std::string> words, const char **in, const char **out)
     return r;
 }
 
-TEST(Options, FlagsAndParameters)
-{
-    const char *in = nullptr, *out = nullptr;
-    ASSERT_EQ(parse({"-X", "-Y"}, &in, &out), -1);
-    EXPECT_EQ(opt_ebook_cit_y, 1);
-    EXPECT_EQ(opt_ebook_cit_x, 0);
-    ASSERT_EQ(parse({"-Y", "-X"}, &in, &out), -1);
-    EXPECT_EQ(opt_ebook_cit_x, 1);
-    EXPECT_EQ(opt_ebook_cit_y, 0);
-
-    ASSERT_EQ(parse({"-e", "[NONE]", "-Z", "%x.%y", "-e", "-r"}, &in, &out), -1);
-    EXPECT_STREQ(ecite, "-r");
-    EXPECT_STREQ(cformat, "%x.%y");
-    EXPECT_EQ(opt_ecit_blank, 1);
-    EXPECT_EQ(opt_cprefix, 1);
-    EXPECT_EQ(opt_roman, 0);
-
-    ASSERT_EQ(parse({"-Zfoo", "bar", "-rV"}, &in, &out), -1);
-    EXPECT_STREQ(cformat, "bar");
-    EXPECT_EQ(opt_roman, 1);
-    EXPECT_EQ(opt_verbose, 0);
-
-    for (const char *letter : {"-a", "-b", "-c", "-d"}) {
-        ASSERT_EQ(parse({letter}, &in, &out), -1);
-        EXPECT_EQ(opt_cit_id, 1) << letter;
-    }
-}
-
 TEST(Options, EveryOptionLetterSetsItsFlag)
 {
     struct { const char *word; int32_t *flag; } cases[] = {
@@ -230,31 +205,14 @@ TEST(Options, EveryOptionLetterSetsItsFlag)
     }
 }
 
-TEST(Options, FileWords)
+// A later -X turns -Y off. A run cannot show it: -X wins over a -Y left on.
+// (That a later -Y turns -X off shows in a run, in tests/e2e/spine.cases.)
+TEST(Options, LaterXTurnsYOff)
 {
     const char *in = nullptr, *out = nullptr;
-    ASSERT_EQ(parse({}, &in, &out), -1);
-    EXPECT_STREQ(in, "");
-    EXPECT_STREQ(out, "");
-    ASSERT_EQ(parse({"-r", "a", "-x", "c"}, &in, &out), -1);
-    EXPECT_STREQ(in, "a");
-    EXPECT_STREQ(out, "-x");
-    EXPECT_EQ(opt_xcit, 0);
-    ASSERT_EQ(parse({"", "-r"}, &in, &out), -1);
-    EXPECT_STREQ(in, "");
-    EXPECT_STREQ(out, "-r");
-    EXPECT_EQ(opt_roman, 0);
-}
-
-TEST(Options, UsageAndRefusals)
-{
-    const char *in = nullptr, *out = nullptr;
-    EXPECT_EQ(parse({"-h"}, &in, &out), 0);
-    EXPECT_EQ(parse({"-r", "-k", "file"}, &in, &out), 0);
-    EXPECT_EQ(parse({"-"}, &in, &out), 0);
-    EXPECT_EQ(parse({"-e"}, &in, &out), 1);
-    EXPECT_EQ(parse({"-Z", std::string(253, 'x')}, &in, &out), 1);
-    EXPECT_EQ(parse({"-Z", std::string(252, 'x')}, &in, &out), -1);
+    ASSERT_EQ(parse({"-Y", "-X"}, &in, &out), -1);
+    EXPECT_EQ(opt_ebook_cit_x, 1);
+    EXPECT_EQ(opt_ebook_cit_y, 0);
 }
 
 std::string read_file(const std::string &path)
