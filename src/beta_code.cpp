@@ -49,16 +49,19 @@ int32_t skip_line_end_hyphen()
 }
 
 // The character of the letter after "*" when it is neither a vowel nor "S".
-// NUL, control bytes, the grave accent, "~" and DEL give no character (0).
+// Any other byte from 32 to 127 gives its plain lookup ("{" and "}" give
+// themselves), and the capital lookup when that is 0 and the byte lies in
+// its domain (up to 95). NUL, control bytes, the grave accent, "~" and DEL
+// give no character (0).
 constexpr int32_t capital_consonant(int32_t letter)
 {
     if (is_upper(letter))
         return capital_lookup(letter);
     if (is_lower(letter))
         return plain_lookup(letter);
-    if (letter >= 32 && letter <= 95) {
+    if (letter >= 32 && letter <= 127) {
         const int32_t cp = plain_lookup(letter);
-        return cp != 0 ? cp : capital_lookup(letter);
+        return cp != 0 || letter > 95 ? cp : capital_lookup(letter);
     }
     return 0;
 }
