@@ -686,13 +686,7 @@ void take_line_count(int32_t lines)
     id_process = 1;
     id_command = 0;
     id_level = LEVEL_Z;
-    char *text = citation[LEVEL_Z];
-    if (text[0] == '\0') {
-        icitation[LEVEL_Z] += static_cast<int32_t>(lines);
-    } else {
-        const std::size_t length = std::strlen(text);
-        text[length - 1] = static_cast<char>(static_cast<unsigned char>(text[length - 1]) + (lines & 0xFF));
-    }
+    advance_citation_by(LEVEL_Z, lines);
     start_new_line = 0;
 }
 
