@@ -726,6 +726,12 @@ inline constexpr int32_t NEXT_LINE_MAX = 32;
 // PLAIN_FORM_MAX output bytes.
 inline constexpr int32_t NEXT_LINE_COST = (NEXT_LINE_MAX + PLAIN_FORM_MAX - 1) / PLAIN_FORM_MAX;
 
+// The highest number of level z from which a kept line start is used: one
+// run takes fewer line codes than a chunk has bytes, so up to the end of
+// the run z's number stays below the limit where counting stops, and the
+// copies of the line start that add one each time stay right.
+inline constexpr int32_t NEXT_LINE_NUMBER_MAX = CITATION_NUMBER_MAX - INPUT_SIZE;
+
 struct next_line_start {
     bool kept;      // the options' prefix ends in z's number
     bool ready;     // bytes hold the next line start
@@ -784,7 +790,8 @@ inline char *put_next_line_start(char *out, next_line_start &next, int32_t &spar
     // Only a custom prefix can print a message (and so move the buffer);
     // a kept prefix is never one.
     next.ready = false;
-    if (next.kept && citation[LEVEL_Z][0] == '\0' && icitation[LEVEL_Z] >= 1 && out - line <= NEXT_LINE_MAX) {
+    if (next.kept && citation[LEVEL_Z][0] == '\0' && icitation[LEVEL_Z] >= 1
+        && icitation[LEVEL_Z] <= NEXT_LINE_NUMBER_MAX && out - line <= NEXT_LINE_MAX) {
         next.length = static_cast<int32_t>(out - line);
         std::memcpy(next.bytes, line, static_cast<size_t>(next.length));
         next.ready = true;
@@ -809,7 +816,8 @@ void take_line_state()
 void prepare_next_line_start(next_line_start &next)
 {
     next.ready = false;
-    if (!next.kept || book_change != 0 || citation[LEVEL_Z][0] != '\0' || icitation[LEVEL_Z] < 0)
+    if (!next.kept || book_change != 0 || citation[LEVEL_Z][0] != '\0' || icitation[LEVEL_Z] < 0
+        || icitation[LEVEL_Z] > NEXT_LINE_NUMBER_MAX)
         return;
     icitation[LEVEL_Z]++;
     const char *prefix = citation_prefix();

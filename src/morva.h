@@ -322,7 +322,8 @@ inline void advance_citation(int32_t level)
 {
     char *text = citation[level];
     if (text[0] == '\0') {
-        icitation[level]++;
+        if (icitation[level] < CITATION_NUMBER_MAX)
+            icitation[level]++;
         return;
     }
     std::size_t length = std::strlen(text);

@@ -2,7 +2,8 @@
 // harness: the corpus, generated text, long runs of line codes after every
 // kind of change of level z, the capital of every byte, generated lines of
 // ID codes and text, every short string of the bytes the text loops tell
-// apart (also at the buffer end and with the output buffer nearly full).
+// apart (also at the buffer end and with the output buffer nearly full),
+// and a level number at its limit.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -476,6 +477,42 @@ TEST(Agreement, WhenTheOutputBufferFills)
                           }});
     for (const Words &words : STRING_OPTION_SETS)
         expect_chunks_same_as_reference(chunks, words, "output buffer nearly full");
+}
+
+// ---------------------------------------------------------------------------
+// A level number at its limit
+// ---------------------------------------------------------------------------
+
+TEST(Agreement, LevelZStopsCountingAtTheLimit)
+{
+    // Twelve lines from a few below the largest number: z reaches it and
+    // stays there, on both paths, with and without a prefix that prints it.
+    const int32_t lines = 12;
+    for (const int32_t start : {INT32_MAX - 5, INT32_MAX - 1, INT32_MAX}) {
+        std::string bytes = "A";
+        for (int32_t line = 0; line < lines; line++)
+            bytes += "\x80" "A";
+        bytes += " %1[1";
+        const std::vector<chunk> chunks = {{bytes, 0, [start] { icitation[LEVEL_Z] = start; }}};
+        std::string prefixed = "\u03B1";
+        for (int64_t line = 1; line <= lines; line++)
+            prefixed += "\n" + std::to_string(std::min<int64_t>(start + line, INT32_MAX)) + "\t\u03B1";
+        for (const Words &words : {Words{}, Words{"-r"}, Words{"-z"}, Words{"-r", "-x", "-z"}}) {
+            const std::string what = "from " + std::to_string(start) + ", options " + agreement::joined(words);
+            expect_chunks_same_as_reference(chunks, words, what);
+            agreement::outcome o;
+            {
+                agreement::memory_file written;
+                agreement::captured_streams streams;
+                o = agreement::convert_chunk(words, chunks[0], false, written);
+            }
+            EXPECT_EQ(agreement::decoded(o.state).citation_number[LEVEL_Z], INT32_MAX) << what;
+            if (words == Words{"-z"}) {
+                EXPECT_EQ(o.files[1].second.substr(0, prefixed.size() + 1), prefixed + " ") << what;
+            }
+        }
+    }
+    reset_state();
 }
 
 } // namespace
