@@ -312,7 +312,9 @@ inline std::string difference_from_reference(const std::string &input, const Wor
         const outcome reference = convert_file(w, dir.input, dir.b, true, streams);
         if (fast != nullptr && variant.empty())
             *fast = fast_run;
-        const std::string d = difference(fast_run, reference);
+        // Two runs that did nothing would agree: every conversion leaves
+        // at least its output file.
+        const std::string d = fast_run.files.empty() ? "the conversion left no file" : difference(fast_run, reference);
         if (!d.empty())
             return "options \"" + joined(w) + "\": " + d;
     }
@@ -343,6 +345,7 @@ inline outcome convert_chunk(const Words &words, const chunk &c, bool reference,
     outcome o;
     if (!conversion_check::set_command_line(words, "", "", &in, &out))
         return o;
+    o.status = "scans:"; // then the result of each scan
     if (reference)
         fast_paths = 0;
     betastate = opt_roman ? ROMAN : GREEK;
@@ -355,7 +358,7 @@ inline outcome convert_chunk(const Words &words, const chunk &c, bool reference,
     for (int32_t stalled = 0; iptr < end && stalled < 2;) {
         const int32_t before = iptr;
         const int32_t result = process_beta(end - iptr);
-        o.status += std::to_string(result) + " ";
+        o.status += " " + std::to_string(result);
         if (result == -1)
             break;
         stalled = iptr == before ? stalled + 1 : 0;
@@ -392,7 +395,8 @@ inline std::vector<std::string> chunk_differences_from_reference(const std::vect
         }
         const std::string prefix = "options \"" + joined(w) + "\", ";
         for (size_t i = 0; i < chunks.size() && found.size() < max_reported; i++) {
-            const std::string d = difference(fast[i], reference[i]);
+            // An empty status: the options were refused, nothing ran.
+            const std::string d = fast[i].status.empty() ? "the options were refused" : difference(fast[i], reference[i]);
             if (!d.empty())
                 found.push_back(prefix + "chunk \"" + show(chunks[i].bytes) + "\" at " + std::to_string(chunks[i].at)
                                 + ": " + d);
