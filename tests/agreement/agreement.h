@@ -149,10 +149,8 @@ public:
     {
         std::fflush(stdout);
         std::fflush(stderr);
-        dup2(saved_out_, STDOUT_FILENO);
-        dup2(saved_err_, STDERR_FILENO);
-        close(saved_out_);
-        close(saved_err_);
+        restore(saved_out_, STDOUT_FILENO);
+        restore(saved_err_, STDERR_FILENO);
     }
     captured_streams(const captured_streams &) = delete;
     captured_streams &operator=(const captured_streams &) = delete;
@@ -166,6 +164,18 @@ public:
     }
 
 private:
+    // Puts the stream back as it was; a stream that was closed (as the
+    // fuzzing engine may close standard error) is closed again.
+    static void restore(int saved, int stream)
+    {
+        if (saved < 0) {
+            close(stream);
+            return;
+        }
+        dup2(saved, stream);
+        close(saved);
+    }
+
     // One memory file per stream for the whole process, reused by every
     // capture.
     static memory_file &stream_file(int stream)
