@@ -743,7 +743,7 @@ TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
     write_large_input(large / "TLG0012.TXT", 12u << 20);
     const double size = static_cast<double>(fs::file_size(large / "TLG0012.TXT"));
     test_support::StartOptions on_terminal;
-    on_terminal.stderr_on_terminal = true;
+    on_terminal.err = test_support::Stream::terminal;
     test_support::RunningProgram program =
         test_support::start_program({MORVA_CORPUS_BINARY, large.string(), dest.string()}, on_terminal);
     pid_t child = -1;
