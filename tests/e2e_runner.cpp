@@ -2,7 +2,6 @@
 // case directory and compares standard output, standard error, the exit
 // status and the files left behind, byte for byte. The format is described
 // in e2e/README.md.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -133,18 +132,10 @@ std::vector<Case> read_case_file(const std::string &dir, const std::string &file
 
 std::vector<Case> all_cases()
 {
-    std::vector<std::string> files;
-    if (DIR *d = opendir(MORVA_CASES_DIR)) {
-        while (dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 6 && n.compare(n.size() - 6, 6, ".cases") == 0)
-                files.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(files.begin(), files.end());
     std::vector<Case> cases;
-    for (const auto &f : files) {
+    for (const std::string &f : test_support::names_in(MORVA_CASES_DIR)) {   // in name order
+        if (f.size() <= 6 || f.compare(f.size() - 6, 6, ".cases") != 0)
+            continue;
         auto more = read_case_file(MORVA_CASES_DIR, f);
         cases.insert(cases.end(), more.begin(), more.end());
     }
