@@ -49,16 +49,19 @@ int32_t skip_line_end_hyphen()
 }
 
 // The character of the letter after "*" when it is neither a vowel nor "S".
-// NUL, control bytes, the grave accent, "~" and DEL give no character (0).
+// Any other byte from 32 to 127 gives its plain lookup ("{" and "}" give
+// themselves), and the capital lookup when that is 0 and the byte lies in
+// its domain (up to 95). NUL, control bytes, the grave accent, "~" and DEL
+// give no character (0).
 constexpr int32_t capital_consonant(int32_t letter)
 {
     if (is_upper(letter))
         return capital_lookup(letter);
     if (is_lower(letter))
         return plain_lookup(letter);
-    if (letter >= 32 && letter <= 95) {
+    if (letter >= 32 && letter <= 127) {
         const int32_t cp = plain_lookup(letter);
-        return cp != 0 ? cp : capital_lookup(letter);
+        return cp != 0 || letter > 95 ? cp : capital_lookup(letter);
     }
     return 0;
 }
@@ -683,13 +686,7 @@ void take_line_count(int32_t lines)
     id_process = 1;
     id_command = 0;
     id_level = LEVEL_Z;
-    char *text = citation[LEVEL_Z];
-    if (text[0] == '\0') {
-        icitation[LEVEL_Z] += static_cast<int32_t>(lines);
-    } else {
-        const std::size_t length = std::strlen(text);
-        text[length - 1] = static_cast<char>(static_cast<unsigned char>(text[length - 1]) + (lines & 0xFF));
-    }
+    advance_citation_by(LEVEL_Z, lines);
     start_new_line = 0;
 }
 
@@ -728,6 +725,12 @@ inline constexpr int32_t NEXT_LINE_MAX = 32;
 // The room that a line start from next takes, in input bytes of
 // PLAIN_FORM_MAX output bytes.
 inline constexpr int32_t NEXT_LINE_COST = (NEXT_LINE_MAX + PLAIN_FORM_MAX - 1) / PLAIN_FORM_MAX;
+
+// The highest number of level z from which a kept line start is used: one
+// run takes fewer line codes than a chunk has bytes, so up to the end of
+// the run z's number stays below the limit where counting stops, and the
+// copies of the line start that add one each time stay right.
+inline constexpr int32_t NEXT_LINE_NUMBER_MAX = CITATION_NUMBER_MAX - INPUT_SIZE;
 
 struct next_line_start {
     bool kept;      // the options' prefix ends in z's number
@@ -787,7 +790,8 @@ inline char *put_next_line_start(char *out, next_line_start &next, int32_t &spar
     // Only a custom prefix can print a message (and so move the buffer);
     // a kept prefix is never one.
     next.ready = false;
-    if (next.kept && citation[LEVEL_Z][0] == '\0' && icitation[LEVEL_Z] >= 1 && out - line <= NEXT_LINE_MAX) {
+    if (next.kept && citation[LEVEL_Z][0] == '\0' && icitation[LEVEL_Z] >= 1
+        && icitation[LEVEL_Z] <= NEXT_LINE_NUMBER_MAX && out - line <= NEXT_LINE_MAX) {
         next.length = static_cast<int32_t>(out - line);
         std::memcpy(next.bytes, line, static_cast<size_t>(next.length));
         next.ready = true;
@@ -812,7 +816,8 @@ void take_line_state()
 void prepare_next_line_start(next_line_start &next)
 {
     next.ready = false;
-    if (!next.kept || book_change != 0 || citation[LEVEL_Z][0] != '\0' || icitation[LEVEL_Z] < 0)
+    if (!next.kept || book_change != 0 || citation[LEVEL_Z][0] != '\0' || icitation[LEVEL_Z] < 0
+        || icitation[LEVEL_Z] > NEXT_LINE_NUMBER_MAX)
         return;
     icitation[LEVEL_Z]++;
     const char *prefix = citation_prefix();

@@ -345,18 +345,47 @@ inline constexpr int32_t ID_OUTPUT_FULL = 0xFFFFE;
 // The single-byte code of nearly every line: command 0 at level z.
 inline constexpr int32_t LEAD_NEXT_LINE = 0x80;
 
+// The largest number of a level: counting stops there, as getnum's numbers
+// do, rather than overflowing.
+inline constexpr int32_t CITATION_NUMBER_MAX = INT32_MAX;
+
 // Command 0 on level: the next number, or the next letter when the level
-// has a text. The decoder runs it for every line; the block scanner's fast
-// path for the lone byte LEAD_NEXT_LINE runs it too.
+// has a text. A last character that passes 0xFF becomes the NUL that ends
+// the text, which is then one character shorter. The decoder runs it for
+// every line; the block scanner's fast path for the lone byte
+// LEAD_NEXT_LINE runs it too.
 inline void advance_citation(int32_t level)
 {
     char *text = citation[level];
     if (text[0] == '\0') {
-        icitation[level]++;
+        if (icitation[level] < CITATION_NUMBER_MAX)
+            icitation[level]++;
         return;
     }
     std::size_t length = std::strlen(text);
     text[length - 1] = static_cast<char>(text[length - 1] + 1);
+}
+
+// Command 0 on level, count times over, in steps of whole characters: the
+// same as count calls of advance_citation. The last character moves on
+// until it wraps to NUL and drops off; once the text is empty the number
+// counts the rest.
+inline void advance_citation_by(int32_t level, int32_t count)
+{
+    char *text = citation[level];
+    std::size_t length = std::strlen(text);
+    while (count > 0 && length > 0) {
+        const int32_t last = static_cast<unsigned char>(text[length - 1]);
+        const int32_t to_wrap = 256 - last;
+        if (count < to_wrap) {
+            text[length - 1] = static_cast<char>(last + count);
+            return;
+        }
+        count -= to_wrap;
+        text[--length] = '\0';
+    }
+    const int64_t number = static_cast<int64_t>(icitation[level]) + count;
+    icitation[level] = number > CITATION_NUMBER_MAX ? CITATION_NUMBER_MAX : static_cast<int32_t>(number);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,25 +2,20 @@
 // case directory and compares standard output, standard error, the exit
 // status and the files left behind, byte for byte. The format is described
 // in e2e/README.md.
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <cctype>
+#include <cstdio>
+#include <functional>
 #include <fstream>
 #include <map>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support.h"
 
 namespace {
 
@@ -137,18 +132,10 @@ std::vector<Case> read_case_file(const std::string &dir, const std::string &file
 
 std::vector<Case> all_cases()
 {
-    std::vector<std::string> files;
-    if (DIR *d = opendir(MORVA_CASES_DIR)) {
-        while (dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 6 && n.compare(n.size() - 6, 6, ".cases") == 0)
-                files.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(files.begin(), files.end());
     std::vector<Case> cases;
-    for (const auto &f : files) {
+    for (const std::string &f : test_support::names_in(MORVA_CASES_DIR)) {   // in name order
+        if (f.size() <= 6 || f.compare(f.size() - 6, 6, ".cases") != 0)
+            continue;
         auto more = read_case_file(MORVA_CASES_DIR, f);
         cases.insert(cases.end(), more.begin(), more.end());
     }
@@ -190,94 +177,20 @@ std::vector<std::string> split_words(const std::string &args, const std::string 
     return words;
 }
 
-struct Outcome {
-    std::string out, err;
-    int status = -1;
-};
-
 // Runs morva with the words in dir; standard input is written through a pipe
 // in pieces of random sizes while the outputs are read.
-Outcome run_binary(const std::vector<std::string> &words, const std::string &input, mode_t mask,
-                   const std::string &dir, unsigned seed)
+test_support::ProgramRun run_binary(const std::vector<std::string> &words, const std::string &input, mode_t mask,
+                                    const std::string &dir, unsigned seed)
 {
-    // A binary that stops reading early must not end the runner.
-    signal(SIGPIPE, SIG_IGN);
-    int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe))
-        throw std::runtime_error("pipe failed");
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-            close(fd);
-        signal(SIGPIPE, SIG_DFL);
-        umask(mask);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(MORVA_BINARY));
-        for (const auto &w : words)
-            argv.push_back(const_cast<char *>(w.c_str()));
-        argv.push_back(nullptr);
-        execv(MORVA_BINARY, argv.data());
-        _exit(127);
-    }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
-
-    std::mt19937 random(seed);
-    Outcome o;
-    size_t sent = 0;
-    if (input.empty()) {
-        close(in_pipe[1]);
-        in_pipe[1] = -1;
-    }
-    int open_outputs = 2;
-    while (open_outputs > 0 || in_pipe[1] >= 0) {
-        pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
-        poll(fds, in_pipe[1] >= 0 ? 3 : 2, 10000);
-        char buf[65536];
-        for (int k = 0; k < 2; k++) {
-            if (fds[k].fd >= 0 && (fds[k].revents & (POLLIN | POLLHUP))) {
-                ssize_t got = read(fds[k].fd, buf, sizeof buf);
-                if (got > 0) {
-                    (k == 0 ? o.out : o.err).append(buf, static_cast<size_t>(got));
-                } else {
-                    close(fds[k].fd);
-                    (k == 0 ? out_pipe[0] : err_pipe[0]) = -1;
-                    open_outputs--;
-                }
-            }
-        }
-        if (in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            size_t piece = std::min<size_t>(input.size() - sent, 1 + random() % 3000);
-            ssize_t put = write(in_pipe[1], input.data() + sent, piece);
-            if (put > 0)
-                sent += static_cast<size_t>(put);
-            if (put < 0 && errno != EAGAIN)
-                sent = input.size(); // the reader is gone
-            if (sent == input.size()) {
-                close(in_pipe[1]);
-                in_pipe[1] = -1;
-            }
-        }
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    return o;
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::vector<std::string> command_line{MORVA_BINARY};
+    command_line.insert(command_line.end(), words.begin(), words.end());
+    test_support::StartOptions options;
+    options.in = test_support::Stream::pipe;
+    options.input = input;
+    options.pieces = test_support::random_pieces(seed, 3000);
+    options.directory = dir;
+    options.file_mask = mask;
+    return test_support::run_program(command_line, options);
 }
 
 // Shows bytes with the escapes of the case files, so that a failure reads
@@ -298,13 +211,6 @@ std::string show(const std::string &bytes)
     return out;
 }
 
-void remove_tree(const std::string &path)
-{
-    std::string command = "rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0)
-        ADD_FAILURE() << "could not remove " << path;
-}
-
 // Names a case in gtest's messages instead of dumping its bytes.
 void PrintTo(const Case &c, std::ostream *os)
 {
@@ -317,15 +223,12 @@ TEST_P(EndToEnd, Case)
 {
     const Case &c = GetParam();
     SCOPED_TRACE(c.file + ":" + std::to_string(c.line) + " " + c.name + ": " + c.reason);
-    char tmpl[] = "/tmp/morva-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
-    for (const auto &[name, bytes] : c.files_in) {
-        std::ofstream f(dir + "/" + name, std::ios::binary);
-        f << bytes;
-    }
+    test_support::ScratchDirectory scratch;
+    const std::string dir = scratch.path().string();
+    for (const auto &[name, bytes] : c.files_in)
+        test_support::write_file(scratch / name, bytes);
     unsigned seed = static_cast<unsigned>(std::hash<std::string>{}(c.name));
-    Outcome o = run_binary(split_words(c.args, dir), c.stdin_bytes, c.umask_value, dir, seed);
+    test_support::ProgramRun o = run_binary(split_words(c.args, dir), c.stdin_bytes, c.umask_value, dir, seed);
 
     if (c.has_stdout_prefix)
         EXPECT_EQ(show(o.out.substr(0, c.stdout_prefix.size())), show(c.stdout_prefix)) << "stdout prefix";
@@ -338,8 +241,9 @@ TEST_P(EndToEnd, Case)
     EXPECT_EQ(o.status, c.status) << "exit status";
     for (const auto &[name, bytes] : c.files_out) {
         struct stat st;
-        EXPECT_EQ(stat((dir + "/" + name).c_str(), &st), 0) << name << " missing";
-        EXPECT_EQ(show(read_file(dir + "/" + name)), show(bytes)) << "file " << name;
+        const bool exists = stat((dir + "/" + name).c_str(), &st) == 0;
+        EXPECT_TRUE(exists) << name << " missing";
+        EXPECT_EQ(show(exists ? test_support::read_file(scratch / name) : ""), show(bytes)) << "file " << name;
     }
     for (const auto &[name, mode] : c.modes) {
         struct stat st;
@@ -350,7 +254,6 @@ TEST_P(EndToEnd, Case)
         struct stat st;
         EXPECT_NE(stat((dir + "/" + name).c_str(), &st), 0) << name << " should not exist";
     }
-    remove_tree(dir);
 }
 
 std::string case_name(const testing::TestParamInfo<Case> &info)

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "../../fuzz/conversion_check.h"
+#include "support.h"
 
 namespace {
 
@@ -74,19 +76,10 @@ ssize_t __wrap_write(int fd, const void *data, size_t size)
 
 namespace {
 
-using conversion_check::read_file;
-using conversion_check::write_file;
+using test_support::read_file;
+using test_support::write_file;
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/morva-injected-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { conversion_check::remove_path(path); }
-    std::string operator/(const std::string &name) const { return path + "/" + name; }
-};
+using TempDir = test_support::ScratchDirectory;
 
 // Three works, 001 to 003, in Roman text.
 const std::string THREE_WORKS =
@@ -100,7 +93,7 @@ TEST(InjectedFaults, OutputCallFailuresAreReported)
         Call call;
         int skip;                           // armed calls let through first
         const char *err;
-        std::vector<std::string> files;     // the output directory after the run
+        std::set<std::string> files;        // the output directory after the run
     } cases[] = {
         // With -W the calls come in this order: "out" (empty, deleted at the
         // first work change), then the files of works 001, 002 and 003.
@@ -125,7 +118,7 @@ TEST(InjectedFaults, OutputCallFailuresAreReported)
     };
     for (const auto &c : cases) {
         TempDir t;
-        ASSERT_TRUE(write_file(t / "in", THREE_WORKS));
+        write_file(t / "in", THREE_WORKS);
         ASSERT_EQ(mkdir((t / "o").c_str(), 0755), 0);
         const char *in = nullptr, *out = nullptr;
         ASSERT_TRUE(conversion_check::set_command_line(c.options, t / "in", t / "o/out", &in, &out));
@@ -138,7 +131,7 @@ TEST(InjectedFaults, OutputCallFailuresAreReported)
         armed = Call::none;
         EXPECT_EQ(status, 1) << c.what;
         EXPECT_EQ(err, c.err) << c.what;
-        EXPECT_EQ(conversion_check::list_dir(t / "o"), c.files) << c.what;
+        EXPECT_EQ(test_support::names_in(t / "o"), c.files) << c.what;
     }
 }
 
@@ -147,7 +140,7 @@ TEST(InjectedFaults, TextBeforeAFailedWorkChangeIsKept)
     // The close of work 002's file fails: work 001's file is whole and
     // 0644, and work 003 gets no file.
     TempDir t;
-    ASSERT_TRUE(write_file(t / "in", THREE_WORKS));
+    write_file(t / "in", THREE_WORKS);
     const char *in = nullptr, *out = nullptr;
     ASSERT_TRUE(conversion_check::set_command_line({"-r", "-W"}, t / "in", t / "out", &in, &out));
     armed = Call::close;
@@ -158,7 +151,7 @@ TEST(InjectedFaults, TextBeforeAFailedWorkChangeIsKept)
     armed = Call::none;
     EXPECT_EQ(read_file(t / "out-001.txt"), "\none");
     EXPECT_EQ(read_file(t / "out-002.txt"), "\ntwo");
-    EXPECT_EQ(conversion_check::list_dir(t.path), (std::vector<std::string>{"in", "out-001.txt", "out-002.txt"}));
+    EXPECT_EQ(test_support::names_in(t.path()), (std::set<std::string>{"in", "out-001.txt", "out-002.txt"}));
     struct stat st;
     ASSERT_EQ(stat((t / "out-001.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);

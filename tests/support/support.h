@@ -1,17 +1,21 @@
 // Shared helpers of the tests that run the built programs: starting a
-// program with its standard output and standard error read side by side,
-// reading and writing files, and scratch directories that clean up.
+// program with its standard output and standard error read side by side
+// (and its standard input fed in pieces at the same time), reading and
+// writing files, and scratch directories that clean up.
 #pragma once
-
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <set>
-#include <string>
-#include <vector>
 
 #include <sys/resource.h>
 #include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace test_support {
 
@@ -20,30 +24,76 @@ namespace fs = std::filesystem;
 // How a program ended and everything it wrote.
 struct ProgramRun {
     int status = -1;                    // exit status, or 128 + the signal number
+    int signal = 0;                     // the signal that ended it, 0 when it exited
+    long peak_rss_kb = 0;               // its largest resident set
     std::string out, err;
 };
 
-struct StartOptions {
-    rlim_t max_descriptors = 0;         // RLIMIT_NOFILE of the program; 0 keeps the test's
-    bool stderr_on_terminal = false;    // standard error on a pseudo-terminal
+// Where a standard stream of the program goes.
+enum class Stream {
+    pipe,           // input: fed with StartOptions::input; outputs: read by the test
+    null_device,    // /dev/null
+    closed,         // no descriptor at all
+    full_device,    // /dev/full: every write fails with "No space left on device"
+    file,           // standard output only: StartOptions::output_file, created or emptied
+    terminal,       // standard error only: a pseudo-terminal whose other side the test reads
+    same_as_output, // standard error only: the descriptor of standard output
 };
 
-// A started program and what it has written so far. Standard input is
-// /dev/null.
+// One piece of standard input, and how long to wait after writing it so
+// that the program's reads come short.
+struct Piece {
+    size_t size = 0;
+    std::chrono::microseconds pause{0};
+};
+using PieceSource = std::function<Piece()>;
+
+// Pieces of 1 to largest bytes, without pauses, from a generator seeded with
+// seed: the same seed gives the same pieces.
+PieceSource random_pieces(unsigned seed, size_t largest);
+
+struct StartOptions {
+    Stream in = Stream::null_device;
+    Stream out = Stream::pipe;
+    Stream err = Stream::pipe;
+    std::string input;                  // written to a piped standard input, then closed
+    PieceSource pieces;                 // sizes of the pieces of input; empty: as much as fits
+    fs::path output_file;               // for Stream::file
+    fs::path directory;                 // working directory; empty keeps the test's
+    std::optional<mode_t> file_mask;    // the umask; empty keeps the test's
+    rlim_t max_descriptors = 0;         // RLIMIT_NOFILE of the program; 0 keeps the test's
+    // When set, standard output is handed over as it arrives instead of kept
+    // in out, so that a very large output needs no memory of the test.
+    std::function<void(std::string_view)> on_output;
+};
+
+// A started program and what it has written so far.
 struct RunningProgram {
     pid_t pid = -1;
     int out_fd = -1, err_fd = -1;
     std::string out, err;
+    // The input still to write, and where.
+    int in_fd = -1;
+    std::string input;
+    size_t sent = 0, piece_left = 0;
+    std::chrono::microseconds pause{0};     // after the current piece
+    PieceSource pieces;
+    std::function<void(std::string_view)> on_output;
 };
 
 RunningProgram start_program(const std::vector<std::string> &words, const StartOptions &options = {});
 
-// Reads whatever the program writes until enough(program) holds, both
-// streams have ended, or the time is up. Returns whether enough held.
+// Feeds the input and reads whatever the program writes until
+// enough(program) holds, the input is written and both output streams have
+// ended, or the time is up. Returns whether enough held.
 bool read_until(RunningProgram &program, const std::function<bool(const RunningProgram &)> &enough,
                 std::chrono::milliseconds limit);
 
-// Reads both streams to their end and waits for the program.
+// Closes the test's end of standard output, as a reader that leaves early.
+void stop_reading_output(RunningProgram &program);
+
+// Feeds the rest of the input, reads both streams to their end and waits
+// for the program.
 ProgramRun finish_program(RunningProgram &program);
 
 ProgramRun run_program(const std::vector<std::string> &words, const StartOptions &options = {});
@@ -68,6 +118,7 @@ public:
     ScratchDirectory(const ScratchDirectory &) = delete;
     ScratchDirectory &operator=(const ScratchDirectory &) = delete;
     const fs::path &path() const { return root; }
+    fs::path operator/(const std::string &name) const { return root / name; }
 
 private:
     fs::path root;

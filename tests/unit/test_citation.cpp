@@ -1,5 +1,8 @@
 // The work header and the line-start citation prefixes, driven in-process
-// through the citation table and the option flags.
+// through the citation table and the option flags: table contents that no
+// input reaches (negative numbers, full rows) and state that no output shows.
+// What the forms print for an input is tested through the binary in
+// tests/e2e/citations.cases.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,29 +47,24 @@ protected:
 
 struct PrecedenceCase {
     const char *name;
-    int32_t blank, cprefix, ebook_x, ebook_y, vcit;
-    const char *expected;
+    int32_t blank, cprefix, ebook_x, ebook_y;
+    const char *changed_text; // what the changed form prints once it is alone
 };
 
-TEST_F(Citation, FirstApplyingFormDecides)
+// Which form wins is tested through the binary (citations.cases). What only
+// an in-process test sees: a -X or -Y form that lost to -B or -Z leaves its
+// memory of the last printed levels as it was, so that it would still print.
+TEST_F(Citation, LosingChangedFormKeepsItsMemory)
 {
-    // Every form gives a different text for this table, and neither -X nor
-    // -Y has printed anything yet, so each would give a bracket.
     const PrecedenceCase cases[] = {
-        {"B over Z, X and v", 1, 1, 1, 0, 1, "\t"},
-        {"B over Y", 1, 0, 0, 1, 0, "\t"},
-        {"B over v", 1, 0, 0, 0, 1, "\t"},
-        {"Z over X and v", 0, 1, 1, 0, 1, "custom"},
-        {"Z over Y", 0, 1, 0, 1, 0, "custom"},
-        {"X over v", 0, 0, 1, 0, 1, "\n[4.5] "},
-        {"Y over v", 0, 0, 0, 1, 1, "\n[5.6] "},
-        {"v alone", 0, 0, 0, 0, 1, "3.\t"},
-        {"none", 0, 0, 0, 0, 0, ""},
+        {"B over X", 1, 0, 1, 0, "\n[4.5] "},
+        {"B over Y", 1, 0, 0, 1, "\n[5.6] "},
+        {"Z over X", 0, 1, 1, 0, "\n[4.5] "},
+        {"Z over Y", 0, 1, 0, 1, "\n[5.6] "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         reset_state();
-        set_level('v', 3, "");
         set_level('w', 4, "");
         set_level('x', 5, "");
         set_level('y', 6, "");
@@ -75,64 +73,16 @@ TEST_F(Citation, FirstApplyingFormDecides)
         opt_cprefix = c.cprefix;
         opt_ebook_cit_x = c.ebook_x;
         opt_ebook_cit_y = c.ebook_y;
-        opt_vcit = c.vcit;
-        EXPECT_EQ(std::string(citation_prefix()), c.expected);
-        // A form that lost leaves the -X/-Y memory as it was.
-        if (c.blank || c.cprefix) {
-            EXPECT_EQ(prev_cit_w, 0);
-            EXPECT_EQ(prev_cit_x, 0);
-            EXPECT_EQ(prev_cit_y, 0);
-        }
+        EXPECT_EQ(std::string(citation_prefix()), c.blank ? "\t" : "custom");
+        EXPECT_EQ(prev_cit_w, 0);
+        EXPECT_EQ(prev_cit_x, 0);
+        EXPECT_EQ(prev_cit_y, 0);
+        opt_blank = opt_cprefix = 0;
+        EXPECT_EQ(std::string(citation_prefix()), c.changed_text);
     }
 }
 
 // --- The -v..-z form -----------------------------------------------------
-
-struct Level {
-    char letter;
-    int32_t number;
-    const char *text;
-};
-
-struct LevelsCase {
-    const char *name;
-    const char *options; // letters of v w x y z chosen, and e for -e [NONE]
-    std::vector<Level> levels;
-    const char *expected;
-};
-
-TEST_F(Citation, ChosenLevelsPrefix)
-{
-    const LevelsCase cases[] = {
-        {"x and z", "xz", {{'x', 2, ""}, {'z', 14, "a"}}, "2.14a\t"},
-        {"w and y, y number 0 left out", "wy", {{'w', 3, ""}, {'y', 0, "b"}}, "3.b.\t"},
-        {"empty z with -e", "ze", {{'z', 0, ""}}, "[NONE]\t"},
-        {"empty z without -e", "z", {{'z', 0, ""}}, "\t"},
-        {"z with a text is not empty", "ze", {{'z', 0, "c"}}, "c\t"},
-        {"z with a number is not empty", "ze", {{'z', 5, ""}}, "5\t"},
-        {"empty v is a bare dot", "v", {{'v', 0, ""}}, ".\t"},
-        {"empty y stays a bare dot with -e", "ye", {{'y', 0, ""}}, ".\t"},
-        {"all five in order", "vwxyz",
-         {{'v', 1, "p"}, {'w', 2, ""}, {'x', 3, ""}, {'y', 4, "q"}, {'z', 5, "r"}},
-         "1p.2.3.4q.5r\t"},
-        {"unchosen levels are not read", "y", {{'x', 7, ""}, {'y', 8, ""}, {'z', 9, ""}}, "8.\t"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        reset_state();
-        std::string options = c.options;
-        opt_vcit = options.find('v') != std::string::npos;
-        opt_wcit = options.find('w') != std::string::npos;
-        opt_xcit = options.find('x') != std::string::npos;
-        opt_ycit = options.find('y') != std::string::npos;
-        opt_zcit = options.find('z') != std::string::npos;
-        if (options.find('e') != std::string::npos)
-            set_ecite("[NONE]");
-        for (const auto &level : c.levels)
-            set_level(level.letter, level.number, level.text);
-        EXPECT_EQ(std::string(citation_prefix()), c.expected);
-    }
-}
 
 TEST_F(Citation, NumbersAtEveryLength)
 {
@@ -182,26 +132,6 @@ void run_change_steps(int32_t outer_row, int32_t inner_row, const std::vector<Ch
         icitation[inner_row] = steps[i].inner;
         EXPECT_EQ(std::string(citation_prefix()), steps[i].expected);
     }
-}
-
-TEST_F(Citation, ChangedXPrefixFollowsWAndX)
-{
-    opt_ebook_cit_x = 1;
-    run_change_steps(LEVEL_W, LEVEL_X,
-                     {
-                         {5, 0, ""},          // x still 0: nothing, and w is not taken
-                         {0, 1, "\n[1] "},    // w 0 equals the remembered 0
-                         {1, 2, "\n[1.2] "},  // both changed
-                         {1, 2, ""},          // nothing changed
-                         {1, 3, "\n[3] "},    // only x changed
-                         {2, 3, ""},          // only w changed: not looked at
-                         {2, 1, "\n[2.1] "},  // the w change is seen with the next x
-                         {0, 4, "\n[0.4] "},  // a 0 is printed in the bracket
-                         {0, 0, "\n[0] "},
-                     });
-    EXPECT_EQ(prev_cit_w, 0);
-    EXPECT_EQ(prev_cit_x, 0);
-    EXPECT_EQ(prev_cit_y, 0);
 }
 
 TEST_F(Citation, ChangedYPrefixFollowsXAndY)

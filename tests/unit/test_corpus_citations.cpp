@@ -10,22 +10,16 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "support.h"
 
 namespace {
 
 const std::string corpus_dir = MORVA_CORPUS_DIR;
 
-std::string read_whole_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::read_file;
 
 std::vector<std::string> split_lines(const std::string &text)
 {
@@ -39,22 +33,26 @@ std::vector<std::string> split_lines(const std::string &text)
 
 // Converts a corpus file with the given options into a file and returns its
 // bytes (a file, so that no final line feed is added).
-std::string convert(const std::string &options, const std::string &corpus_file)
+std::string convert(const std::vector<std::string> &options, const std::string &corpus_file)
 {
-    char dir_template[] = "/tmp/morva-corpus-citations-XXXXXX";
-    const char *dir = mkdtemp(dir_template);
-    if (dir == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed";
-        return "";
-    }
-    const std::string out = std::string(dir) + "/out.txt";
-    const std::string command = std::string("'") + MORVA_BINARY + "' " + options + " '" + corpus_dir + "/" +
-                                corpus_file + "' '" + out + "' >/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::string result = read_whole_file(out);
-    std::remove(out.c_str());
-    rmdir(dir);
-    return result;
+    test_support::ScratchDirectory scratch;
+    std::vector<std::string> words{MORVA_BINARY};
+    words.insert(words.end(), options.begin(), options.end());
+    words.insert(words.end(), {corpus_dir + "/" + corpus_file, (scratch / "out.txt").string()});
+    test_support::StartOptions quiet;
+    quiet.out = test_support::Stream::null_device;
+    test_support::ProgramRun run = test_support::run_program(words, quiet);
+    EXPECT_EQ(run.status, 0) << corpus_file << ": " << run.err;
+    return read_file(scratch / "out.txt");
+}
+
+// The words of a command line, for messages.
+std::string joined(const std::vector<std::string> &words)
+{
+    std::string line;
+    for (const std::string &word : words)
+        line += (line.empty() ? "" : " ") + word;
+    return line;
 }
 
 // The comparison rule of the corpus: NFC, Roman ":" printed as the raised
@@ -105,7 +103,7 @@ std::vector<SourceLine> read_source(const std::string &name)
 // found by counting the ID-code-to-text transitions of the raw bytes.
 std::set<size_t> first_lines_of_blocks(const std::string &corpus_file)
 {
-    const std::string bytes = read_whole_file(corpus_dir + "/" + corpus_file);
+    const std::string bytes = read_file(corpus_dir + "/" + corpus_file);
     std::set<size_t> firsts;
     size_t lines = 0;
     for (size_t block = 0; block * 8192 < bytes.size(); ++block) {
@@ -131,7 +129,7 @@ struct CitedLine {
 
 TEST(CorpusCitations, EveryHomerLineCarriesItsSourceCitation)
 {
-    const std::string output = convert("-b -Z '%b|%y.%z\\t'", "sample-homer.txt");
+    const std::string output = convert({"-b", "-Z", "%b|%y.%z\\t"}, "sample-homer.txt");
     std::vector<std::string> lines = split_lines(output);
     ASSERT_GT(lines.size(), 2u);
     ASSERT_EQ(lines[0], "");
@@ -209,18 +207,18 @@ TEST(CorpusCitations, EveryHomerLineCarriesItsSourceCitation)
 TEST(CorpusCitations, ChosenLevelsEqualTheirCustomFormat)
 {
     struct Pair {
-        const char *levels;
-        const char *custom;
+        std::vector<std::string> levels;
+        std::vector<std::string> custom;
     };
     const Pair pairs[] = {
-        {"-y -z", "-Z '%y.%z\\t'"},
-        {"-b -x -z", "-b -Z '%x.%z\\t'"}, // x is 0 and empty in Homer: a bare dot
-        {"-v -w -x -y -z", "-Z '%v.%w.%x.%y.%z\\t'"},
-        {"-z", "-Z '%z\\t'"},
+        {{"-y", "-z"}, {"-Z", "%y.%z\\t"}},
+        {{"-b", "-x", "-z"}, {"-b", "-Z", "%x.%z\\t"}}, // x is 0 and empty in Homer: a bare dot
+        {{"-v", "-w", "-x", "-y", "-z"}, {"-Z", "%v.%w.%x.%y.%z\\t"}},
+        {{"-z"}, {"-Z", "%z\\t"}},
     };
-    const std::string plain = convert("", "sample-homer.txt");
+    const std::string plain = convert({}, "sample-homer.txt");
     for (const auto &p : pairs) {
-        SCOPED_TRACE(p.levels);
+        SCOPED_TRACE(joined(p.levels));
         std::string with_levels = convert(p.levels, "sample-homer.txt");
         std::string with_format = convert(p.custom, "sample-homer.txt");
         EXPECT_GT(with_levels.size(), plain.size());
@@ -230,7 +228,7 @@ TEST(CorpusCitations, ChosenLevelsEqualTheirCustomFormat)
 
 TEST(CorpusCitations, TabPrefixOpensEveryLine)
 {
-    const std::string plain = convert("", "sample-homer.txt");
+    const std::string plain = convert({}, "sample-homer.txt");
     std::string expected;
     for (char ch : plain) {
         expected += ch;
@@ -238,7 +236,7 @@ TEST(CorpusCitations, TabPrefixOpensEveryLine)
             expected += '\t';
     }
     ASSERT_EQ(std::count(plain.begin(), plain.end(), '\n'), 537);
-    EXPECT_TRUE(convert("-B", "sample-homer.txt") == expected);
+    EXPECT_TRUE(convert({"-B"}, "sample-homer.txt") == expected);
 }
 
 // --- Caesar: -X and -Y, the brackets where book and chapter change -------
@@ -302,7 +300,7 @@ TEST(CorpusCitations, CaesarBracketsFollowBookAndChapter)
     ASSERT_EQ(source.size(), 2158u);
     for (bool by_chapter : {false, true}) {
         SCOPED_TRACE(by_chapter ? "-Y" : "-X");
-        std::vector<Bracketed> got = read_bracketed(convert(by_chapter ? "-r -Y" : "-r -X", "caesar-lat0448.txt"));
+        std::vector<Bracketed> got = read_bracketed(convert({"-r", by_chapter ? "-Y" : "-X"}, "caesar-lat0448.txt"));
         std::vector<Bracketed> expected = expected_brackets(source, by_chapter);
         ASSERT_EQ(got.size(), expected.size());
         size_t brackets = 0;

@@ -3,39 +3,20 @@
 // or rho, which would mean that the reader missed it or that a vowel table
 // sent the letter out bare where Unicode has the precomposed form.
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <unicode/utf8.h>
 
+#include "support.h"
+
 namespace {
 
 // Runs the converter with an input and an output file; returns its exit
-// status, or -1 when it could not be run or did not exit.
+// status.
 int run_converter(const std::string &input, const std::string &output)
 {
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        execl(MORVA_BINARY, MORVA_BINARY, input.c_str(), output.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return test_support::run_program({MORVA_BINARY, input, output}).status;
 }
 
 bool is_plain_vowel_or_rho(UChar32 c)
@@ -58,19 +39,14 @@ bool is_diacritic_char(UChar32 c)
 
 class CorpusGreek : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        output_path = ::testing::TempDir() + "morva-corpus-greek-" + std::to_string(getpid()) + ".txt";
-    }
-    void TearDown() override { std::remove(output_path.c_str()); }
-
-    std::string output_path;
+    test_support::ScratchDirectory scratch;
+    const std::string output_path = (scratch / "out.txt").string();
 };
 
 TEST_F(CorpusGreek, SampleConvertsToValidUtf8WithEveryDiacriticConsumed)
 {
     ASSERT_EQ(run_converter(MORVA_CORPUS_DIR "/sample-homer.txt", output_path), 0);
-    const std::string out = read_file(output_path);
+    const std::string out = test_support::read_file(output_path);
     ASSERT_FALSE(out.empty());
 
     const auto *bytes = reinterpret_cast<const uint8_t *>(out.data());

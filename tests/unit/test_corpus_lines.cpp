@@ -3,21 +3,17 @@
 // and -W splits them into one file per work that together equal the
 // single-file output; an ID code cut by the 8192-byte chunk boundary gives
 // the citation that the same code gives inside a chunk.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <regex>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support.h"
 
 namespace {
 
@@ -25,39 +21,19 @@ namespace fs = std::filesystem;
 
 const std::string corpus = MORVA_CORPUS_DIR;
 
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 // Runs morva with args in dir; standard output goes to dir/stdout.
 int run_morva(const fs::path &dir, const std::vector<std::string> &args)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(dir.c_str()) != 0)
-            _exit(127);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(MORVA_BINARY));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(MORVA_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    test_support::StartOptions options;
+    options.out = test_support::Stream::file;
+    options.output_file = dir / "stdout";
+    options.directory = dir;
+    std::vector<std::string> words{MORVA_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    return test_support::run_program(words, options).status;
 }
 
 // The TEXT lines of a corpus source file (without its "# " header), as
@@ -97,24 +73,8 @@ std::vector<std::string> output_lines(const std::string &out, bool from_stdout)
 
 class BinaryRun : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/morva-idcode-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::vector<std::string> files_in_dir() const
-    {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path dir;
+    test_support::ScratchDirectory scratch;
+    const fs::path dir = scratch.path();
 };
 
 // ---------------------------------------------------------------------------
@@ -159,8 +119,8 @@ TEST_P(CorpusLines, OneOutputLinePerTextLineAndOneFilePerWork)
     args = c.options;
     args.insert(args.end(), {"-W", input, "out"});
     ASSERT_EQ(run_morva(dir, args), 0);
-    std::vector<std::string> expected_files = {"out-001.txt", "out-002.txt", "out-003.txt", "stdout"};
-    EXPECT_EQ(files_in_dir(), expected_files) << "the empty first output file is deleted";
+    std::set<std::string> expected_files = {"out-001.txt", "out-002.txt", "out-003.txt", "stdout"};
+    EXPECT_EQ(test_support::names_in(dir), expected_files) << "the empty first output file is deleted";
 
     std::string joined;
     for (std::size_t w = 0; w < c.works.size(); w++) {

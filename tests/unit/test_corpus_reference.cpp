@@ -10,13 +10,13 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +40,7 @@ struct work {
 struct corpus_case {
     const char *name;
     const char *file;
-    const char *options;
+    const char *options;  // one option word, or ""
     std::vector<work> works;
 };
 
@@ -96,13 +96,7 @@ std::vector<std::string> select_lines(const std::vector<source_line> &source, co
     return texts;
 }
 
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::read_file;
 
 // NFC, then ":" as "·" and no form feed: the differences that a correct
 // conversion shows against the sources.
@@ -134,30 +128,21 @@ std::vector<std::string> split_lines(const std::string &text)
 
 class CorpusReference : public testing::TestWithParam<corpus_case> {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/morva-corpus-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (!dir.empty())
-            fs::remove_all(dir, ignored);
-    }
-    fs::path dir;
+    test_support::ScratchDirectory scratch;
+    const fs::path dir = scratch.path();
 };
 
 TEST_P(CorpusReference, EveryWorkMatchesItsSource)
 {
     const corpus_case &c = GetParam();
     const fs::path out = dir / "out";
-    const std::string command = std::string("'") + MORVA_BINARY + "' " + c.options + " -W '" +
-                                (corpus_dir / c.file).string() + "' '" + out.string() + "' >'" +
-                                (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command << "\nstderr: " << read_file(dir / "stderr");
-    EXPECT_EQ(read_file(dir / "stderr"), "");
+    std::vector<std::string> words{MORVA_BINARY};
+    if (*c.options != '\0')
+        words.push_back(c.options);     // one option word, or none
+    words.insert(words.end(), {"-W", (corpus_dir / c.file).string(), out.string()});
+    test_support::ProgramRun run = test_support::run_program(words);
+    ASSERT_EQ(run.status, 0) << "stderr: " << run.err;
+    EXPECT_EQ(run.err, "");
 
     // Exactly one file per work; the file named on the command line stays
     // empty and is removed at the first work change.

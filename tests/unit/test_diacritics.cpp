@@ -33,16 +33,13 @@ struct store_case {
     int32_t expected;
 };
 
-TEST_F(Diacritics, StoreAccentsCombinesByOr)
+// The bit of each diacritic, and bytes that are none. How the bits combine
+// (order, repeats, the pairs that make the diaeresis and the circumflex) is
+// tested through the binary in tests/e2e/diacritics.cases.
+TEST_F(Diacritics, StoreAccentsSetsTheBitOfEachDiacritic)
 {
     const store_case cases[] = {
         {")", 1},    {"(", 2},   {"+", 3},    {"\\", 4},    {"/", 8},   {"=", 12},  {"|", 16},
-        // Both breathings make the diaeresis; both accents the circumflex.
-        {")(", 3},   {"()", 3},  {"\\/", 12}, {"/\\", 12},  {"=/", 12}, {"\\=", 12},
-        // Repeats change nothing.
-        {"//", 8},   {"))", 1},  {"||", 16},  {"+)", 3},
-        // Order does not matter.
-        {")/|", 25}, {"|/)", 25}, {"(=|", 30}, {"+\\", 7},  {"/+", 11},
         // Bytes that are no diacritic add nothing.
         {"A", 0},    {"x/", 8},  {"-", 0},    {"*", 0},
     };
@@ -76,31 +73,17 @@ struct read_case {
     int32_t expected_length; // bytes consumed
 };
 
+// What a run reads shows through the binary (diacritics.cases). Here: a
+// read starts from an empty set and leaves a byte that is no diacritic
+// unread, and a state that no input gives (neither GREEK nor ROMAN) reads
+// the Greek set.
 TEST_F(Diacritics, GetAccentsReadsTheRunOfTheCurrentState)
 {
-    using namespace std::string_literals;
     const read_case cases[] = {
         {GREEK, "A", 0, 0},
-        {GREEK, ")/A", 9, 2},
-        {GREEK, "/)A", 9, 2},
-        {GREEK, "(=|L", 30, 3},
-        {GREEK, "()A", 3, 2},
-        {GREEK, "\\/ ", 12, 2},
-        {GREEK, "+/+/.", 11, 4},
-        {GREEK, "/*", 8, 1},
-        {GREEK, "/$", 8, 1},
-        // The Roman set has no breathings: ")" and "(" end the run.
-        {ROMAN, ")/", 0, 0},
-        {ROMAN, "(", 0, 0},
-        {ROMAN, "/)", 8, 1},
-        {ROMAN, "+=|(", 31, 3},
         {ROMAN, "e", 0, 0},
         // Any state other than ROMAN reads the Greek set.
         {0, ")(a", 3, 2},
-        // NUL bytes inside the run neither end it nor add to the set.
-        {GREEK, ")\0/A"s, 9, 3},
-        {GREEK, "\0\0/A"s, 8, 3},
-        {ROMAN, "+\0/)"s, 11, 3},
     };
     for (const read_case &c : cases) {
         reset_state();
@@ -193,19 +176,6 @@ TEST_F(Diacritics, OutputAccentsEmitsTheMarksInFixedOrder)
         accents = c.accents;
         output_accents();
         EXPECT_EQ(output(), c.expected) << "accents " << c.accents;
-    }
-}
-
-TEST_F(Diacritics, RomanMarksFollowTheFixedOrderWhateverTheWrittenOrder)
-{
-    for (const char *written : {"/+|x", "|/+x", "+|/x"}) {
-        reset_state();
-        betastate = ROMAN;
-        put_input(0, written);
-        get_accents();
-        output_accents();
-        EXPECT_EQ(output(), "\u0308\u0301\u0345") << written;
-        EXPECT_EQ(iptr, 3);
     }
 }
 

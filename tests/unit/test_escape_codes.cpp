@@ -5,17 +5,15 @@
 // last test here runs the binary on outputs too large for a case file.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "morva.h"
+#include "support.h"
 
 namespace {
 
@@ -95,22 +93,20 @@ TEST_F(EscapeCodes, DollarAndAmpersandSwitchStateClearAccentsAndIgnoreTheNumber)
 // size of that file, or -1 when the run failed.
 long converted_size(const std::string &input, const char *options)
 {
-    char dir[] = "/tmp/morva-escapes-XXXXXX";
-    if (mkdtemp(dir) == nullptr)
+    test_support::ScratchDirectory scratch;
+    test_support::write_file(scratch / "in.txt", input);
+    std::vector<std::string> words{MORVA_BINARY};
+    if (*options != '\0')
+        words.push_back(options);       // one option word, or none
+    words.insert(words.end(), {(scratch / "in.txt").string(), (scratch / "out.txt").string()});
+    test_support::StartOptions quiet;
+    quiet.out = test_support::Stream::null_device;
+    quiet.err = test_support::Stream::null_device;
+    if (test_support::run_program(words, quiet).status != 0)
         return -1;
-    const std::string in = std::string(dir) + "/in.txt";
-    const std::string out = std::string(dir) + "/out.txt";
-    std::ofstream(in, std::ios::binary) << input;
-    const std::string command = std::string("'") + MORVA_BINARY + "' " + options + " '" + in + "' '" +
-                                out + "' >/dev/null 2>&1";
-    long size = -1;
-    struct stat st;
-    if (std::system(command.c_str()) == 0 && stat(out.c_str(), &st) == 0)
-        size = static_cast<long>(st.st_size);
-    unlink(in.c_str());
-    unlink(out.c_str());
-    rmdir(dir);
-    return size;
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(scratch / "out.txt", missing);
+    return missing ? -1 : static_cast<long>(size);
 }
 
 TEST(EscapeCodesThroughBinary, HugeBlankRunsArriveComplete)

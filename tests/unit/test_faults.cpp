@@ -5,31 +5,28 @@
 // memory.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <poll.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "../../fuzz/conversion_check.h"
+#include "morva.h"
+#include "support.h"
 
 namespace {
 
-using conversion_check::read_file;
-using conversion_check::write_file;
-
-// How a standard stream of the child is set up.
-enum class Stream { pipe, closed, dev_full };
+using test_support::read_file;
+using test_support::Stream;
+using test_support::write_file;
 
 struct Invocation {
     std::vector<std::string> words;
@@ -40,7 +37,7 @@ struct Invocation {
     std::string dir = "/tmp";    // working directory of the child
     size_t read_limit = SIZE_MAX; // standard output is closed after this many bytes
     // When set, standard output is handed over piece by piece instead of kept.
-    std::function<void(const char *, size_t)> on_output;
+    std::function<void(std::string_view)> on_output;
 };
 
 struct Outcome {
@@ -50,100 +47,37 @@ struct Outcome {
     long peak_rss_kb = 0;
 };
 
-void set_stream(int fd, Stream mode, int pipe_end)
-{
-    if (mode == Stream::closed) {
-        close(fd);
-    } else if (mode == Stream::dev_full) {
-        int full = open("/dev/full", O_WRONLY);
-        dup2(full, fd);
-        close(full);
-    } else {
-        dup2(pipe_end, fd);
-    }
-}
-
 Outcome run_morva(const Invocation &run)
 {
-    signal(SIGPIPE, SIG_IGN);
-    int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
-        throw std::runtime_error("pipe failed");
-    pid_t pid = fork();
-    if (pid == 0) {
-        set_stream(STDIN_FILENO, run.in, in_pipe[0]);
-        set_stream(STDOUT_FILENO, run.out, out_pipe[1]);
-        set_stream(STDERR_FILENO, run.err, err_pipe[1]);
-        signal(SIGPIPE, SIG_DFL);
-        if (chdir(run.dir.c_str()) != 0)
-            _exit(126);
-        std::vector<char *> argv{const_cast<char *>(MORVA_BINARY)};
-        for (const auto &w : run.words)
-            argv.push_back(const_cast<char *>(w.c_str()));
-        argv.push_back(nullptr);
-        execv(MORVA_BINARY, argv.data());
-        _exit(127);
+    test_support::StartOptions options;
+    options.in = run.in;
+    options.out = run.out;
+    options.err = run.err;
+    options.input = run.input;
+    options.pieces = test_support::random_pieces(7, 8192);
+    options.directory = run.dir;
+    options.on_output = run.on_output;
+    std::vector<std::string> words{MORVA_BINARY};
+    words.insert(words.end(), run.words.begin(), run.words.end());
+    test_support::RunningProgram program = test_support::start_program(words, options);
+    if (run.read_limit != SIZE_MAX) {
+        const size_t limit = run.read_limit;
+        auto enough = [limit](const test_support::RunningProgram &p) { return p.out.size() >= limit; };
+        test_support::read_until(program, enough, std::chrono::minutes(10));
+        test_support::stop_reading_output(program);
     }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    std::thread writer(conversion_check::feed_pipe, in_pipe[1], std::cref(run.input), 7u);
-
+    test_support::ProgramRun ended = test_support::finish_program(program);
     Outcome o;
-    size_t got_out = 0;
-    int fds[2] = {out_pipe[0], err_pipe[0]};
-    std::vector<char> buf(1 << 20);
-    while (fds[0] >= 0 || fds[1] >= 0) {
-        pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0 && errno != EINTR)
-            break;
-        for (int k = 0; k < 2; k++) {
-            if (fds[k] < 0 || !(p[k].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            ssize_t got = read(fds[k], buf.data(), buf.size());
-            if (got <= 0) {
-                close(fds[k]);
-                fds[k] = -1;
-                continue;
-            }
-            if (k == 1) {
-                o.err.append(buf.data(), static_cast<size_t>(got));
-                continue;
-            }
-            got_out += static_cast<size_t>(got);
-            if (run.on_output)
-                run.on_output(buf.data(), static_cast<size_t>(got));
-            else
-                o.out.append(buf.data(), static_cast<size_t>(got));
-            if (got_out >= run.read_limit) {
-                close(fds[0]);
-                fds[0] = -1;
-            }
-        }
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    writer.join();
-    if (WIFEXITED(status))
-        o.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        o.signal = WTERMSIG(status);
-    o.peak_rss_kb = usage.ru_maxrss;
+    o.signal = ended.signal;
+    o.exit_status = ended.signal == 0 ? ended.status : -1;
+    o.out = std::move(ended.out);
+    o.err = std::move(ended.err);
+    o.peak_rss_kb = ended.peak_rss_kb;
     return o;
 }
 
 // A scratch directory of one test.
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/morva-faults-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { conversion_check::remove_path(path); }
-    std::string operator/(const std::string &name) const { return path + "/" + name; }
-};
+using TempDir = test_support::ScratchDirectory;
 
 const std::string WRITE_FAILED_FULL = "\nmorva output file write: No space left on device\n";
 
@@ -154,7 +88,7 @@ TEST(Faults, StandardOutputOnAFullDevice)
     for (const std::string input : {"\x80LO/GOS\x80KAI\\", ""}) {
         Invocation run;
         run.input = input;
-        run.out = Stream::dev_full;
+        run.out = Stream::full_device;
         Outcome o = run_morva(run);
         EXPECT_EQ(o.signal, 0) << input;
         EXPECT_EQ(o.exit_status, 1) << input;
@@ -172,23 +106,15 @@ std::string repeated(const std::string &piece, size_t times)
 
 // Runs morva with standard output and standard error on one file, as
 // "morva IN 2>&1 >FILE" would, and returns what the file holds.
-std::string merged_streams(const std::vector<std::string> &words, const std::string &path)
+std::string merged_streams(const std::vector<std::string> &words, const test_support::fs::path &path)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
-        std::vector<char *> argv{const_cast<char *>(MORVA_BINARY)};
-        for (const auto &w : words)
-            argv.push_back(const_cast<char *>(w.c_str()));
-        argv.push_back(nullptr);
-        execv(MORVA_BINARY, argv.data());
-        _exit(127);
-    }
-    close(fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    test_support::StartOptions options;
+    options.out = Stream::file;
+    options.output_file = path;
+    options.err = Stream::same_as_output;
+    std::vector<std::string> command_line{MORVA_BINARY};
+    command_line.insert(command_line.end(), words.begin(), words.end());
+    test_support::run_program(command_line, options);
     return read_file(path);
 }
 
@@ -202,7 +128,7 @@ TEST(Faults, MessageFollowsTheTextOfEarlierScans)
     TempDir t;
     std::string input = "\x80" + std::string(INPUT_SIZE - 1, 'A') + std::string(INPUT_SIZE, 'B')
                         + std::string(INPUT_SIZE - 5, 'G') + "#1234" + std::string(100, 'D');
-    ASSERT_TRUE(write_file(t / "in", input));
+    write_file(t / "in", input);
     const std::string merged = merged_streams({t / "in"}, t / "merged");
     const size_t message = merged.find("did not complete number");
     ASSERT_NE(message, std::string::npos);
@@ -219,13 +145,13 @@ TEST(Faults, WriteFailureOpensNoFurtherPerWorkFile)
     // change it had requested must not create the next work's file.
     TempDir t;
     ASSERT_EQ(symlink("/dev/full", (t / "out").c_str()), 0);
-    ASSERT_TRUE(write_file(t / "in", "pre\xEF\x81\xB0\xB0\xB1\xFF\x80one\xEF\x81\xB0\xB0\xB2\xFF\x80two"));
+    write_file(t / "in", "pre\xEF\x81\xB0\xB0\xB1\xFF\x80one\xEF\x81\xB0\xB0\xB2\xFF\x80two");
     Invocation run;
     run.words = {"-r", "-W", t / "in", t / "out"};
     Outcome o = run_morva(run);
     EXPECT_EQ(o.exit_status, 1);
     EXPECT_EQ(o.err, WRITE_FAILED_FULL);
-    EXPECT_EQ(conversion_check::list_dir(t.path), (std::vector<std::string>{"in", "out"}));
+    EXPECT_EQ(test_support::names_in(t.path()), (std::set<std::string>{"in", "out"}));
 }
 
 TEST(Faults, StandardOutputClosed)
@@ -260,7 +186,7 @@ TEST(Faults, StandardOutputCheckedAtExit)
     // closed descriptor is a write error, status 1, as with the usual
     // tools. A closed standard output that nothing was written to is not.
     TempDir t;
-    ASSERT_TRUE(write_file(t / "in", "\x80" "ABG"));
+    write_file(t / "in", "\x80" "ABG");
     const std::string full = "morva: write error: No space left on device\n";
     const std::string closed = "morva: write error: Bad file descriptor\n";
     struct {
@@ -269,16 +195,16 @@ TEST(Faults, StandardOutputCheckedAtExit)
         int status;
         std::string err;
     } cases[] = {
-        {{"-h"}, Stream::dev_full, 1, full},
+        {{"-h"}, Stream::full_device, 1, full},
         {{"-h"}, Stream::closed, 1, closed},
         {{"-h"}, Stream::pipe, 0, ""},
-        {{"--help"}, Stream::dev_full, 1, full},
-        {{"--version"}, Stream::dev_full, 1, full},
+        {{"--help"}, Stream::full_device, 1, full},
+        {{"--version"}, Stream::full_device, 1, full},
         {{"--version"}, Stream::closed, 1, closed},
-        {{"-V", t / "in", t / "out"}, Stream::dev_full, 1, full},
+        {{"-V", t / "in", t / "out"}, Stream::full_device, 1, full},
         {{"-V", t / "in", t / "out"}, Stream::closed, 1, closed},
         {{t / "in", t / "out"}, Stream::closed, 0, ""},
-        {{t / "in", t / "out"}, Stream::dev_full, 0, ""},
+        {{t / "in", t / "out"}, Stream::full_device, 0, ""},
     };
     for (const auto &c : cases) {
         const std::string what = c.words[0] + " with standard output " + std::to_string(static_cast<int>(c.out));
@@ -305,7 +231,7 @@ TEST(Faults, FilesNeverTakeTheDescriptorOfAClosedStream)
     // reader's report (digits cut by the buffer end) would land in it.
     TempDir t;
     std::string input = "\x80" + std::string(8190, 'A') + "#12";
-    ASSERT_TRUE(write_file(t / "in", input));
+    write_file(t / "in", input);
     Invocation reference;
     reference.words = {t / "in", t / "expected"};
     Outcome ref = run_morva(reference);
@@ -355,7 +281,7 @@ TEST(Faults, PerWorkFileThatCannotBeCreated)
         expected += "\nline";
     }
     input += "\xEF\x81\xB0\xB0\xB2\xFF\x80two\xEF\x81\xB0\xB0\xB3\xFF\x80three";
-    ASSERT_TRUE(write_file(t / "in", input));
+    write_file(t / "in", input);
     Invocation run;
     run.words = {"-r", "-W", t / "in", t / "out"};
     Outcome o = run_morva(run);
@@ -365,7 +291,7 @@ TEST(Faults, PerWorkFileThatCannotBeCreated)
     struct stat st;
     ASSERT_EQ(stat((t / "out-001.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
-    EXPECT_EQ(conversion_check::list_dir(t.path), (std::vector<std::string>{"in", "out-001.txt", "out-002.txt"}));
+    EXPECT_EQ(test_support::names_in(t.path()), (std::set<std::string>{"in", "out-001.txt", "out-002.txt/"}));
 }
 
 TEST(Faults, PerWorkFileNeverTruncatesTheInput)
@@ -377,7 +303,7 @@ TEST(Faults, PerWorkFileNeverTruncatesTheInput)
     std::string input = "\xEF\x81\xB0\xB0\xB1\xFF";
     for (int line = 0; line < 5000; line++)
         input += "\x80line";
-    ASSERT_TRUE(write_file(t / "x-001.txt", input));
+    write_file(t / "x-001.txt", input);
     Invocation run;
     run.words = {"-r", "-W", t / "x-001.txt", t / "x"};
     Outcome o = run_morva(run);
@@ -445,7 +371,7 @@ Outcome run_big_output(size_t lines, const std::string &blank_text, RepeatedLine
     run.words = {"-e", blank_text, "-Z", format};
     run.input = many_lines(lines);
     *check = RepeatedLines{big_output_line(blank_text), lines};
-    run.on_output = [check](const char *d, size_t n) { check->take(d, n); };
+    run.on_output = [check](std::string_view piece) { check->take(piece.data(), piece.size()); };
     return run_morva(run);
 }
 

@@ -140,31 +140,6 @@ TEST_F(IdCode, ExampleRunWithMultipleStopsRightAfterTheWorkCitation)
     EXPECT_EQ(icitation[LEVEL_Z], 2);
 }
 
-TEST_F(IdCode, CitationTraceOfTheExampleRun)
-{
-    opt_debug_cit = 1;
-    testing::internal::CaptureStdout();
-    decode(example);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "morva: Escape ef ID level: 1\n"
-              "morva: Command: f ID level: 1, Binary: 0, ASCII: 001 iptr++ 6\n"
-              "morva: IDchar a2 case 2\n"
-              "morva: Command: 2 ID level: 23, Binary: 2, ASCII:  iptr++ 7\n"
-              "morva: IDchar 80 case 0\n"
-              "morva: Command: 0 ID level: 25, Binary: 2, ASCII:  iptr++ 8\n");
-}
-
-TEST_F(IdCode, CaseNumberOfEveryLevelCodeInTheTrace)
-{
-    opt_debug_cit = 1;
-    testing::internal::CaptureStdout();
-    decode({0x81, 0x91, 0xA1, 0xB1, 0xC1, 0xD1});
-    std::string out = testing::internal::GetCapturedStdout();
-    for (const char *line : {"IDchar 81 case 0\n", "IDchar 91 case 1\n", "IDchar a1 case 2\n",
-                             "IDchar b1 case 3\n", "IDchar c1 case 4\n", "IDchar d1 case 5\n"})
-        EXPECT_NE(out.find(line), std::string::npos) << line;
-}
-
 // ---------------------------------------------------------------------------
 // The 16 commands, at level z (which resets nothing), each from a level with
 // an empty text and from one with the text "12"; the number starts at 5.
@@ -400,22 +375,6 @@ TEST_F(IdCode, CodesWithoutEffectChangeNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(IdCode, ExceptionAndEndOfStringTraces)
-{
-    opt_debug_cit = 1;
-    set_level(LEVEL_Z, 3, "t");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(decode({0x8E, 0xF4, 0xF8, 0xF9, 0xFF, 'A'}), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "morva: IDchar 8e case 0\n"
-              "morva: Command: e ID level: 25, Binary: 3, ASCII: t iptr++ 2\n"
-              "morva: Exception start 2\n"
-              "morva: Exception end 3\n"
-              "morva: 25 t\n"
-              "morva: EOS 4\n ");
-    EXPECT_EQ(iptr, 5);
-}
-
 struct PaddingCase {
     const char *name;
     Bytes chunk;
@@ -425,17 +384,9 @@ struct PaddingCase {
 };
 
 const PaddingCase padding_cases[] = {
-    {"zeros_to_the_chunk_end", {0xFE, 0, 0, 0}, 4, 4, "morva: EOB 3\n"},
+    // What the binary shows of the end of block is in tests/e2e/id_codes.cases;
+    // a chunk end short of the zeros is only set up here.
     {"zeros_past_the_chunk_end_are_left", {0xFE, 0, 0, 0, 0, 0}, 3, 3, "morva: EOB 2\n"},
-    {"zeros_then_text", {0xFE, 0, 0, 'A'}, 4, 3, "morva: EOB 2\n"},
-    {"no_zeros_reports_its_own_position", {0x80, 0xFE, 'A'}, 3, 2,
-     "morva: IDchar 80 case 0\n"
-     "morva: Command: 0 ID level: 25, Binary: 1, ASCII:  iptr++ 1\n"
-     "morva: EOB 1\n"},
-    {"code_right_after", {0xFE, 0xA2, 'A'}, 3, 2,
-     "morva: EOB 0\n"
-     "morva: IDchar a2 case 2\n"
-     "morva: Command: 2 ID level: 23, Binary: 2, ASCII:  iptr++ 2\n"},
 };
 
 void PrintTo(const PaddingCase &c, std::ostream *os) { *os << c.name; }

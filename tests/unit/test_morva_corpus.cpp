@@ -15,7 +15,6 @@
 #include <regex>
 #include <thread>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -81,9 +80,9 @@ protected:
         // Not corpus text files: an index, a directory file, a hidden file.
         // (Not the disc's tables either, which give a catalogue: see
         // test_catalogue.cpp.)
-        std::ofstream(source / "TLG0012.IDX") << "\xEF\x80 index";
-        std::ofstream(source / "INDEX.DIR") << "index";
-        std::ofstream(source / ".hidden.txt") << "hidden";
+        test_support::write_file(source / "TLG0012.IDX", "\xEF\x80 index");
+        test_support::write_file(source / "INDEX.DIR", "index");
+        test_support::write_file(source / ".hidden.txt", "hidden");
         // A corpus name that cannot be read: its conversion fails.
         fs::create_symlink(unreadable_target, source / "BROKEN.TXT");
     }
@@ -282,7 +281,7 @@ TEST_F(MorvaCorpus, NormalisationInPiecesKeepsEveryCombiningMarkWithItsLetter)
     std::string text = "abcd";
     for (int k = 0; k < 400000; ++k)
         text += "e+";
-    std::ofstream(latin / "DIAERESIS.TXT", std::ios::binary) << text;
+    test_support::write_file(latin / "DIAERESIS.TXT", text);
     ProgramRun run = corpus({"-q", "--nfc", latin.string(), dest.string(), "--", "-r"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::string raw = read_file(convert_alone("../LATIN/DIAERESIS.TXT", {"-r"}, "DIAERESIS.raw"));
@@ -365,7 +364,7 @@ TEST_F(MorvaCorpus, AnEmptySourceDirectoryIsSaidSoAndCreatesNoDestDir)
 {
     fs::path empty = root / "empty";
     fs::create_directory(empty);
-    std::ofstream(empty / "AUTHTAB.DIR") << "index";
+    test_support::write_file(empty / "AUTHTAB.DIR", "index");
     fs::create_directory(empty / "NOT-A-FILE.TXT");
     ProgramRun run = corpus({empty.string(), dest.string()});
     EXPECT_EQ(run.status, 0);
@@ -745,7 +744,7 @@ TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
     write_large_input(large / "TLG0012.TXT", 12u << 20);
     const double size = static_cast<double>(fs::file_size(large / "TLG0012.TXT"));
     test_support::StartOptions on_terminal;
-    on_terminal.stderr_on_terminal = true;
+    on_terminal.err = test_support::Stream::terminal;
     test_support::RunningProgram program =
         test_support::start_program({MORVA_CORPUS_BINARY, large.string(), dest.string()}, on_terminal);
     pid_t child = -1;

@@ -5,9 +5,9 @@
 // output, byte for byte.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,11 +15,13 @@
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 
-#include "../../fuzz/conversion_check.h"
+#include "morva.h"
+#include "support.h"
 
 namespace {
 
-using conversion_check::read_file;
+using test_support::read_file;
+using test_support::names_in;
 
 // ICU's normal form of a whole text, the reference.
 std::string icu_normal_form(const std::string &text, int32_t form)
@@ -34,15 +36,10 @@ std::string icu_normal_form(const std::string &text, int32_t form)
     return out;
 }
 
+// A scratch directory of one test; t / "name" is the path of a file in it.
 struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/morva-normalised-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { conversion_check::remove_path(path); }
-    std::string operator/(const std::string &name) const { return path + "/" + name; }
+    test_support::ScratchDirectory scratch;
+    std::string operator/(const std::string &name) const { return (scratch / name).string(); }
 };
 
 // Feeds text to the normaliser in the pieces that the cut positions give,
@@ -114,24 +111,15 @@ TEST(NormalisedOutput, LongRunWithoutBoundaryIsWrittenWhole)
 // Runs the binary with the words; true when it exited with status 0.
 bool run_binary(const std::vector<std::string> &words)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char *> argv{const_cast<char *>(MORVA_BINARY)};
-        for (const auto &w : words)
-            argv.push_back(const_cast<char *>(w.c_str()));
-        argv.push_back(nullptr);
-        execv(MORVA_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::vector<std::string> command_line{MORVA_BINARY};
+    command_line.insert(command_line.end(), words.begin(), words.end());
+    return test_support::run_program(command_line).status == 0;
 }
 
 std::vector<std::string> corpus_files()
 {
     std::vector<std::string> files;
-    for (const auto &name : conversion_check::list_dir(MORVA_CORPUS_DIR))
+    for (const auto &name : names_in(MORVA_CORPUS_DIR))
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
             files.push_back(std::string(MORVA_CORPUS_DIR) + "/" + name);
     return files;
@@ -157,14 +145,14 @@ TEST(NormalisedOutput, CorpusFilesEqualIcusNormalFormOfTheDefaultOutput)
             std::vector<std::string> words = options;
             words.insert(words.end(), {input, t / "default/out"});
             ASSERT_TRUE(run_binary(words)) << input;
-            const std::vector<std::string> names = conversion_check::list_dir(t / "default");
+            const std::set<std::string> names = names_in(t / "default");
             for (auto [form, option] : {std::pair{NORMAL_NFC, "--nfc"}, std::pair{NORMAL_NFD, "--nfd"}}) {
                 const std::string dir = t / option;
                 ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
                 words = options;
                 words.insert(words.end(), {option, input, dir + "/out"});
                 ASSERT_TRUE(run_binary(words)) << input << " " << option;
-                ASSERT_EQ(conversion_check::list_dir(dir), names) << input << " " << option;
+                ASSERT_EQ(names_in(dir), names) << input << " " << option;
                 for (const auto &name : names) {
                     const std::string plain = read_file(t / "default/" + name);
                     EXPECT_EQ(read_file(dir + "/" + name), icu_normal_form(plain, form))

@@ -10,22 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "../../fuzz/conversion_check.h"
+#include "support.h"
 
 namespace {
 
-using conversion_check::read_file;
-using conversion_check::write_file;
+using test_support::read_file;
+using test_support::write_file;
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/morva-output-files-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { conversion_check::remove_path(path); }
-    std::string operator/(const std::string &name) const { return path + "/" + name; }
-};
+using TempDir = test_support::ScratchDirectory;
 
 struct Conversion {
     int32_t status = -1;
@@ -88,9 +80,9 @@ TEST(OutputFiles, OnlyFilesThisRunCreatedGetTheMode0644)
     };
     for (const auto &c : cases) {
         TempDir t;
-        ASSERT_TRUE(write_file(t / "in", TWO_WORKS));
+        write_file(t / "in", TWO_WORKS);
         const std::string file = c.through_link ? t / "private" : t / c.written;
-        ASSERT_TRUE(write_file(file, "old text of the prepared file"));
+        write_file(file, "old text of the prepared file");
         ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
         if (c.through_link) {
             ASSERT_EQ(symlink(file.c_str(), (t / c.written).c_str()), 0);
@@ -115,7 +107,7 @@ TEST(OutputFiles, LinkToAMissingFileCreatesThatFile)
     // missing file, every time: the run must still end, with the text in
     // the file the link names.
     TempDir t;
-    ASSERT_TRUE(write_file(t / "in", "ABG"));
+    write_file(t / "in", "ABG");
     ASSERT_EQ(symlink((t / "target").c_str(), (t / "out").c_str()), 0);
     Conversion r = convert({}, t / "in", t / "out");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -128,7 +120,7 @@ TEST(OutputFiles, ReturningWorkKeepsTheMode0644)
     // The file of work 001 is created, closed with 0644, and opened again
     // for appending when the work returns: still 0644 under the mask 077.
     TempDir t;
-    ASSERT_TRUE(write_file(t / "in", TWO_WORKS + "\xEF\x81\xB0\xB0\xB1\xFF\x80three"));
+    write_file(t / "in", TWO_WORKS + "\xEF\x81\xB0\xB0\xB1\xFF\x80three");
     Conversion r = convert({"-r", "-W"}, t / "in", t / "out", 077);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(t / "out-001.txt"), "\none\nthree");

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "morva.h"
+#include "support.h"
 
 namespace {
 
@@ -166,7 +167,10 @@ TEST(WhichSigma, UndecidedAtTheBufferEndIsFinal)
     EXPECT_EQ(which_sigma(INPUT_SIZE), 0x03C2);
 }
 
-// Runs read_options on the words and returns its result.
+// Runs read_options on the words and returns its result. What the options
+// do to a run (usage text, refusals, file words, parameters) is tested
+// through the binary in tests/e2e/spine.cases; here only the flag that each
+// letter sets.
 int32_t parse(std::vector<std::string> words, const char **in, const char **out)
 {
     reset_state();
@@ -186,34 +190,6 @@ int32_t parse(std::vector<std::string> words, const char **in, const char **out)
     return r;
 }
 
-TEST(Options, FlagsAndParameters)
-{
-    const char *in = nullptr, *out = nullptr;
-    ASSERT_EQ(parse({"-X", "-Y"}, &in, &out), -1);
-    EXPECT_EQ(opt_ebook_cit_y, 1);
-    EXPECT_EQ(opt_ebook_cit_x, 0);
-    ASSERT_EQ(parse({"-Y", "-X"}, &in, &out), -1);
-    EXPECT_EQ(opt_ebook_cit_x, 1);
-    EXPECT_EQ(opt_ebook_cit_y, 0);
-
-    ASSERT_EQ(parse({"-e", "[NONE]", "-Z", "%x.%y", "-e", "-r"}, &in, &out), -1);
-    EXPECT_STREQ(ecite, "-r");
-    EXPECT_STREQ(cformat, "%x.%y");
-    EXPECT_EQ(opt_ecit_blank, 1);
-    EXPECT_EQ(opt_cprefix, 1);
-    EXPECT_EQ(opt_roman, 0);
-
-    ASSERT_EQ(parse({"-Zfoo", "bar", "-rV"}, &in, &out), -1);
-    EXPECT_STREQ(cformat, "bar");
-    EXPECT_EQ(opt_roman, 1);
-    EXPECT_EQ(opt_verbose, 0);
-
-    for (const char *letter : {"-a", "-b", "-c", "-d"}) {
-        ASSERT_EQ(parse({letter}, &in, &out), -1);
-        EXPECT_EQ(opt_cit_id, 1) << letter;
-    }
-}
-
 TEST(Options, EveryOptionLetterSetsItsFlag)
 {
     struct { const char *word; int32_t *flag; } cases[] = {
@@ -230,94 +206,36 @@ TEST(Options, EveryOptionLetterSetsItsFlag)
     }
 }
 
-TEST(Options, FileWords)
+// A later -X turns -Y off. A run cannot show it: -X wins over a -Y left on.
+// (That a later -Y turns -X off shows in a run, in tests/e2e/spine.cases.)
+TEST(Options, LaterXTurnsYOff)
 {
     const char *in = nullptr, *out = nullptr;
-    ASSERT_EQ(parse({}, &in, &out), -1);
-    EXPECT_STREQ(in, "");
-    EXPECT_STREQ(out, "");
-    ASSERT_EQ(parse({"-r", "a", "-x", "c"}, &in, &out), -1);
-    EXPECT_STREQ(in, "a");
-    EXPECT_STREQ(out, "-x");
-    EXPECT_EQ(opt_xcit, 0);
-    ASSERT_EQ(parse({"", "-r"}, &in, &out), -1);
-    EXPECT_STREQ(in, "");
-    EXPECT_STREQ(out, "-r");
-    EXPECT_EQ(opt_roman, 0);
+    ASSERT_EQ(parse({"-Y", "-X"}, &in, &out), -1);
+    EXPECT_EQ(opt_ebook_cit_x, 1);
+    EXPECT_EQ(opt_ebook_cit_y, 0);
 }
 
-TEST(Options, UsageAndRefusals)
-{
-    const char *in = nullptr, *out = nullptr;
-    EXPECT_EQ(parse({"-h"}, &in, &out), 0);
-    EXPECT_EQ(parse({"-r", "-k", "file"}, &in, &out), 0);
-    EXPECT_EQ(parse({"-"}, &in, &out), 0);
-    EXPECT_EQ(parse({"-e"}, &in, &out), 1);
-    EXPECT_EQ(parse({"-Z", std::string(253, 'x')}, &in, &out), 1);
-    EXPECT_EQ(parse({"-Z", std::string(252, 'x')}, &in, &out), -1);
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using test_support::read_file;
 
 // Runs the binary with the input delivered through a pipe in pieces of
 // 1 to 997 bytes, with a pause after some of them so that reads come short.
 std::string convert_through_slow_pipe(const std::string &input)
 {
-    int in_pipe[2], out_pipe[2];
-    EXPECT_EQ(pipe(in_pipe), 0);
-    EXPECT_EQ(pipe(out_pipe), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
-        close(in_pipe[0]); close(in_pipe[1]); close(out_pipe[0]); close(out_pipe[1]);
-        execl(MORVA_BINARY, MORVA_BINARY, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    pid_t writer = fork();
-    if (writer == 0) {
-        close(out_pipe[0]);
-        unsigned state = 12345;
-        for (size_t sent = 0; sent < input.size();) {
-            state = state * 1103515245u + 12345u;
-            size_t piece = std::min<size_t>(input.size() - sent, 1 + (state >> 8) % 997);
-            if (write(in_pipe[1], input.data() + sent, piece) < 0)
-                _exit(1);
-            sent += piece;
-            if ((state >> 4) % 8 == 0)
-                usleep(200);
-        }
-        _exit(0);
-    }
-    close(in_pipe[1]);
-    std::string out;
-    char buf[65536];
-    for (ssize_t got; (got = read(out_pipe[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(got));
-    close(out_pipe[0]);
-    waitpid(writer, nullptr, 0);
-    waitpid(pid, nullptr, 0);
-    return out;
+    test_support::StartOptions options;
+    options.in = test_support::Stream::pipe;
+    options.input = input;
+    options.pieces = [state = 12345u]() mutable {
+        state = state * 1103515245u + 12345u;
+        const bool pause = (state >> 4) % 8 == 0;
+        return test_support::Piece{1 + (state >> 8) % 997, std::chrono::microseconds(pause ? 200 : 0)};
+    };
+    return test_support::run_program({MORVA_BINARY}, options).out;
 }
 
 std::string convert_file(const std::string &path)
 {
-    std::string command = std::string(MORVA_BINARY) + " '" + path + "'";
-    FILE *p = popen(command.c_str(), "r");
-    std::string out;
-    char buf[65536];
-    for (size_t got; (got = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, got);
-    pclose(p);
-    return out;
+    return test_support::run_program({MORVA_BINARY, path}).out;
 }
 
 TEST(Driver, PipeInShortPiecesGivesTheSameBytesAsTheFile)
