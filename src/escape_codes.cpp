@@ -52,21 +52,6 @@ void set_text_state(int32_t state)
     accents = 0;
 }
 
-// "\"": quotation number n opens when it is closed and closes when it is
-// open; each number keeps its own state.
-void toggle_quotation(int32_t n)
-{
-    if (!within(quotation_open_symbol, n))
-        return;
-    if (quotation_open[n]) {
-        output_utf(quotation_close_symbol[n]);
-        quotation_open[n] = 0;
-    } else {
-        output_utf(quotation_open_symbol[n]);
-        quotation_open[n] = 1;
-    }
-}
-
 // "@": 0 is two blanks, 1 a page break (a form feed with -p only).
 void spacing(int32_t n)
 {
@@ -100,9 +85,9 @@ void open_quasi_bracket(int32_t n)
     if (!within(quasi_bracket_open_symbol, n))
         return;
     if (is_overlay_number(n))
-        quasi_bracket_code = quasi_bracket_open_symbol[n];
+        quasi_bracket_code = quasi_bracket_open_symbol[static_cast<size_t>(n)];
     else
-        output_utf(quasi_bracket_open_symbol[n]);
+        output_utf(quasi_bracket_open_symbol[static_cast<size_t>(n)]);
 }
 
 // ">": ends an open overlay whatever its number (any n up to 100, negative
@@ -134,6 +119,16 @@ void trace_bracket(int32_t ch, int32_t n)
 
 } // namespace
 
+// "\"": quotation number n opens when it is closed and closes when it is
+// open; each number keeps its own state.
+int32_t toggle_quotation(int32_t n)
+{
+    const size_t number = static_cast<size_t>(n);
+    const int32_t mark = quotation_open[number] ? quotation_close_symbol[number] : quotation_open_symbol[number];
+    quotation_open[number] = !quotation_open[number];
+    return mark;
+}
+
 void handle_escape_codes(int32_t ch, int32_t n)
 {
     switch (ch) {
@@ -153,7 +148,8 @@ void handle_escape_codes(int32_t ch, int32_t n)
         break;
     case '"':
         trace_special(ch, n);
-        toggle_quotation(n);
+        if (is_quotation_number(n))
+            output_utf(toggle_quotation(n));
         break;
     case '@':
         trace_special(ch, n);

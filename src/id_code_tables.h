@@ -40,7 +40,7 @@ inline constexpr int32_t ID_CODE_LONGEST = 1 + 1 + 2 + CITATION_TEXT_MAX;
 
 static_assert(ID_CODE_LONGEST <= ID_CODE_MAX);
 static_assert([] {
-    for (int32_t c = 0; c < 16; c++)
+    for (size_t c = 0; c < 16; c++)
         if (command_fixed_operands[c] + 2 + command_has_text[c] * CITATION_TEXT_MAX > ID_CODE_LONGEST)
             return false;
     return true;

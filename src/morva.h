@@ -82,16 +82,31 @@ extern int32_t write_failed;
 
 // Text translation.
 extern int32_t fast_paths;
-extern int32_t line_starts_in_text;
-extern int32_t roman_line_starts;
 
-// How the Greek text loop (line_starts_in_text) and the Roman one
-// (roman_line_starts) take the line start of the ordinary line code: not
-// at all, as a line feed, or as the line feed and the citation prefix of
-// the options.
+// How the Greek text loop and the Roman one take the line start of the
+// ordinary line code: not at all, as a line feed, or as the line feed and
+// the citation prefix of the options.
 inline constexpr int32_t LINES_NONE = 0;
 inline constexpr int32_t LINES_PLAIN = 1;
 inline constexpr int32_t LINES_PREFIXED = 2;
+
+// The choices of the block scanner that hold for a whole run, made once
+// from the options and fast_paths by choose_text_paths (the driver calls it
+// at its start; the block scanner calls it when a scan comes first).
+struct text_path_choice {
+    bool chosen;             // false until choose_text_paths ran for this run
+    bool fast_codes;         // lines may take the fast paths (no -C, no -V)
+    bool simple_lines;       // line_start_is_simple()
+    int32_t greek_line_starts; // LINES_NONE, LINES_PLAIN or LINES_PREFIXED
+    int32_t roman_line_starts; // the same for the Roman text loop
+    bool keep_greek_lines;   // the Greek loop may keep its line start (line_start.h)
+    bool keep_roman_lines;   // the same for the Roman loop
+};
+extern text_path_choice text_paths;
+void choose_text_paths();
+
+// Line starts opened so far in the run, on every path.
+extern int64_t line_starts;
 extern int32_t betastate;
 extern int32_t accents;
 extern int32_t quasi_bracket_code;
@@ -105,7 +120,6 @@ extern int32_t book_change;
 extern int32_t id_level;
 extern int32_t id_command;
 extern int32_t id_char;
-extern int32_t id_process;
 extern unsigned char id_pending[ID_CODE_MAX];
 extern int32_t id_pending_count;
 
@@ -261,9 +275,9 @@ inline void output_utf2(int32_t code_point)
 // ---------------------------------------------------------------------------
 
 // Translates a text run starting at iptr, at most size bytes, up to the next
-// byte of 0x80 or above (left unread). With line_starts_in_text set (by the
-// block scanner), the ordinary line codes inside the run are taken too, as
-// the block scanner would take them.
+// byte of 0x80 or above (left unread). With the fast paths, the ordinary
+// line codes inside the run may be taken too, as the block scanner would
+// take them (see text_paths).
 void beta_code(int32_t size);
 // The decimal number at iptr: its value, 0 with no digit, -1 when incomplete.
 int32_t getnum();
@@ -292,6 +306,11 @@ const int32_t *vowel_table_for(int32_t letter, int32_t capital);
 
 // One code character ch and the number n after it.
 void handle_escape_codes(int32_t ch, int32_t n);
+// True for the numbers of the quotation toggle, 0 to 60.
+inline bool is_quotation_number(int32_t n) { return n >= 0 && n < QUOTATION_NUMBERS; }
+// The quotation toggle of number n (is_quotation_number): its closing mark
+// when it is open, else its opening mark; the number's state flips.
+int32_t toggle_quotation(int32_t n);
 
 // ---------------------------------------------------------------------------
 // ID-code decoder (id_code.cpp)
@@ -308,20 +327,6 @@ inline constexpr int32_t ID_OUTPUT_FULL = 0xFFFFE;
 
 // The single-byte code of nearly every line: command 0 at level z.
 inline constexpr int32_t LEAD_NEXT_LINE = 0x80;
-
-// Command 0 on level: the next number, or the next letter when the level
-// has a text. The decoder runs it for every line; the block scanner's fast
-// path for the lone byte LEAD_NEXT_LINE runs it too.
-inline void advance_citation(int32_t level)
-{
-    char *text = citation[level];
-    if (text[0] == '\0') {
-        icitation[level]++;
-        return;
-    }
-    std::size_t length = std::strlen(text);
-    text[length - 1] = static_cast<char>(text[length - 1] + 1);
-}
 
 // ---------------------------------------------------------------------------
 // Line-start citation prefixes (citation.cpp)

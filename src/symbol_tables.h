@@ -58,10 +58,11 @@ constexpr std::array<int32_t, N> make_table(int32_t fallback, std::initializer_l
         if (it.first < 0 || it.last < it.first || it.last >= static_cast<int32_t>(N))
             throw "item outside the table";
         for (int32_t i = it.first; i <= it.last; ++i) {
-            if (listed[i])
+            const size_t index = static_cast<size_t>(i);
+            if (listed[index])
                 throw "index given by two items";
-            listed[i] = true;
-            table[i] = it.code_point + it.step * (i - it.first);
+            listed[index] = true;
+            table[index] = it.code_point + it.step * (i - it.first);
         }
     }
     return table;
@@ -411,7 +412,7 @@ static_assert(symbol_items::all_scalar_values(quasi_bracket_open_symbol));
 static_assert(symbol_items::all_scalar_values(quasi_bracket_close_symbol));
 static_assert([] {
     for (int32_t n : overlay_numbers) {
-        int32_t mark = quasi_bracket_open_symbol[n];
+        int32_t mark = quasi_bracket_open_symbol[static_cast<size_t>(n)];
         if (mark < 0x0300 || mark > 0x036F) // Combining Diacritical Marks
             return false;
     }

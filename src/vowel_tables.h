@@ -439,7 +439,7 @@ constexpr bool entries_are_greek(const std::array<int32_t, VOWEL_TABLE_SIZE> &ta
 // Entries 32-34 never come from Greek Extended.
 constexpr bool tonos_entries_are_basic(const std::array<int32_t, VOWEL_TABLE_SIZE> &table)
 {
-    for (int32_t i = ACCENT_TONOS; i <= ACCENT_DIALYTIKA_TONOS; i++)
+    for (size_t i = ACCENT_TONOS; i <= ACCENT_DIALYTIKA_TONOS; i++)
         if (table[i] > 0x03FF)
             return false;
     return table[ACCENT_DIALYTIKA] == table[ACCENT_DIAERESIS];

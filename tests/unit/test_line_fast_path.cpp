@@ -89,7 +89,7 @@ struct Result {
     std::string citations; // every row's number and text
     // (Not accents, which holds one letter's diacritics only until the
     // letter is written.)
-    int32_t id_level, id_command, id_process, betastate, start_new_line, book_change;
+    int32_t id_level, id_command, betastate, start_new_line, book_change;
     bool operator==(const Result &) const = default;
 };
 
@@ -129,7 +129,6 @@ Result convert(const std::string &chunk, const Options &options)
         r.citations += std::to_string(icitation[level]) + citation[level] + ";";
     r.id_level = id_level;
     r.id_command = id_command;
-    r.id_process = id_process;
     r.betastate = betastate;
     r.start_new_line = start_new_line;
     r.book_change = book_change;

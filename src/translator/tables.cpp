@@ -1,0 +1,345 @@
+// The compile-time tables of the text loops (see tables.h), each built from
+// the decisions of rules.h, and the checks of what the loops assume of them.
+#include "translator/tables.h"
+
+#include "line_start.h"
+#include "symbol_tables.h"
+
+// ---------------------------------------------------------------------------
+// Bytes and vowels
+// ---------------------------------------------------------------------------
+
+constexpr byte_table::byte_table(int32_t state)
+{
+    for (uint8_t v = 0; accented_chars[v] != '\0'; v++)
+        vowel_number[static_cast<unsigned char>(accented_chars[v])] = v;
+    for (int32_t b = 0; b < 256; b++) {
+        action[static_cast<size_t>(b)] = byte_action_of(state, b);
+        fixed_form[static_cast<size_t>(b)] = utf8_form_of(b < 0x80 ? fixed_character(state, b) : 0);
+    }
+}
+
+constexpr byte_table greek_bytes{GREEK};
+constexpr byte_table roman_bytes{ROMAN};
+
+static_assert(greek_bytes.action['A'] == byte_action::greek_vowel);
+static_assert(greek_bytes.action['a'] == byte_action::character && roman_bytes.action['A'] == byte_action::roman_letter);
+static_assert(greek_bytes.action['*'] == byte_action::capital && roman_bytes.action['*'] == byte_action::character);
+static_assert(greek_bytes.fixed_form['P'].length == 2 && greek_bytes.fixed_form['_'].length == 3);
+static_assert(roman_bytes.fixed_form[':'].length == 2 && roman_bytes.fixed_form['`'].length == 0);
+
+constexpr vowel_form_table::vowel_form_table(bool tonos, bool capital)
+{
+    for (size_t v = 0; v < 8; v++)
+        for (int32_t a = 0; a <= ACCENT_READ_MASK; a++) {
+            const int32_t set = tonos ? tonos_remap(a) : a;
+            const int32_t letter = accented_chars[v];
+            form[VOWEL_ROW_FIRST + v][static_cast<size_t>(a)] =
+                utf8_form_of(capital ? capital_character(letter, set) : vowel_character(letter, set));
+        }
+}
+
+constexpr vowel_form_table vowel_forms{false, false};
+constexpr vowel_form_table tonos_vowel_forms{true, false};
+constexpr vowel_form_table capital_vowel_forms{false, true};
+constexpr vowel_form_table tonos_capital_vowel_forms{true, true};
+
+static_assert(sizeof accented_chars == 9);
+static_assert(vowel_forms.form[VOWEL_ROW_FIRST][ACCENT_ACUTE].length == 3
+              && vowel_forms.form[VOWEL_ROW_FIRST][0].length == 2);
+static_assert(tonos_vowel_forms.form[VOWEL_ROW_FIRST][ACCENT_ACUTE].bytes[1] == utf8_form_of(0x03AC).bytes[1]);
+
+namespace {
+
+// Every form that the loops write for one character fits PLAIN_FORM_MAX.
+constexpr bool plain_forms_fit()
+{
+    for (const byte_table *t : {&greek_bytes, &roman_bytes})
+        for (const utf8_form &f : t->fixed_form)
+            if (f.length > PLAIN_FORM_MAX)
+                return false;
+    for (const vowel_form_table *t :
+         {&vowel_forms, &tonos_vowel_forms, &capital_vowel_forms, &tonos_capital_vowel_forms})
+        for (const auto &vowel : t->form)
+            for (const utf8_form &f : vowel)
+                if (f.length > PLAIN_FORM_MAX)
+                    return false;
+    for (const auto *marks : {&quotation_open_symbol, &quotation_close_symbol})
+        for (int32_t mark : *marks)
+            if (utf8_form_of(mark).length > PLAIN_FORM_MAX)
+                return false;
+    for (int32_t n = 0; n <= 3; n++)
+        if (utf8_form_of(sigma_of_number(n)).length > PLAIN_FORM_MAX)
+            return false;
+    return SMALL_SIGMA_FORM.length <= PLAIN_FORM_MAX && FINAL_SIGMA_FORM.length <= PLAIN_FORM_MAX;
+}
+static_assert(plain_forms_fit());
+
+// The bytes of a form in the low 32 bits of an entry, the code above them.
+constexpr uint64_t plain_entry(const utf8_form &form, uint32_t code)
+{
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < UTF8_MAX; i++)
+        bytes |= static_cast<uint64_t>(static_cast<unsigned char>(form.bytes[i])) << (8 * i);
+    return bytes | static_cast<uint64_t>(code) << 32;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Roman bytes and capital letters
+// ---------------------------------------------------------------------------
+
+static_assert(PLAIN_VOWEL > PLAIN_FORM_MAX && PLAIN_VOWEL + 8 <= PLAIN_STOP);
+
+constexpr roman_table::roman_table()
+{
+    for (size_t b = 0; b < 256; b++) {
+        const utf8_form &form = roman_bytes.fixed_form[b];
+        const byte_action action = roman_bytes.action[b];
+        const bool ordinary = action == byte_action::character || action == byte_action::roman_letter;
+        const bool diacritic = roman_accent_steps.step[b] != END_OF_ACCENTS;
+        const uint64_t entry =
+            plain_entry(form, ordinary && !diacritic ? static_cast<uint32_t>(form.length) : PLAIN_STOP);
+        bytes[b] = static_cast<uint32_t>(entry);
+        code[b] = static_cast<uint8_t>(entry >> 32);
+    }
+}
+
+constexpr roman_table roman_plain;
+
+namespace {
+
+constexpr bool roman_letters_take_one_byte()
+{
+    for (int32_t b = 0; b < 256; b++)
+        if (is_letter(b) && roman_plain.code[static_cast<size_t>(b)] != 1)
+            return false;
+    return true;
+}
+
+} // namespace
+
+static_assert(roman_letters_take_one_byte());
+static_assert(roman_plain.code['a'] == 1 && roman_plain.code['$'] == PLAIN_STOP);
+static_assert(roman_plain.code['/'] == PLAIN_STOP && roman_plain.code[' '] == 1);
+static_assert(roman_plain.code[0x80] == PLAIN_STOP && roman_plain.code[0] == PLAIN_STOP);
+
+constexpr capital_table::capital_table()
+{
+    for (int32_t b = 0; b < 256; b++) {
+        const utf8_form form = utf8_form_of(b < 0x80 ? capital_character(b, 0) : 0);
+        uint32_t code = static_cast<uint32_t>(form.length);
+        if (b == 'S' || b >= 0x80)
+            code = PLAIN_STOP;
+        for (uint32_t v = 0; accented_chars[v] != '\0'; v++)
+            if (b == accented_chars[v])
+                code = PLAIN_VOWEL + v;
+        entry[static_cast<size_t>(b)] = plain_entry(form, code);
+    }
+}
+
+constexpr capital_table capital_letters;
+
+static_assert(capital_letters.entry['A'] >> 32 == PLAIN_VOWEL && capital_letters.entry['P'] >> 32 == 2);
+static_assert(capital_letters.entry['S'] >> 32 == PLAIN_STOP && capital_letters.entry['`'] >> 32 == 0);
+static_assert(capital_letters.entry['{'] >> 32 == 1 && capital_letters.entry['}'] >> 32 == 1);
+
+// ---------------------------------------------------------------------------
+// Greek byte pairs
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct pair_bytes {
+    uint32_t bytes = 0;
+    int32_t length = 0;
+    constexpr void append(const utf8_form &form)
+    {
+        for (int32_t i = 0; i < form.length; i++)
+            bytes |= static_cast<uint32_t>(static_cast<unsigned char>(form.bytes[static_cast<size_t>(i)]))
+                     << (8 * (length + i));
+        length += form.length;
+    }
+    // The bytes with their length in the last byte when that is free, where
+    // a slow step finds it (an ordinary step ignores what it stores past
+    // its length).
+    constexpr uint32_t with_length() const
+    {
+        return length < PAIR_STORE ? bytes | static_cast<uint32_t>(length) << HELD_LENGTH_SHIFT : bytes;
+    }
+};
+
+struct pair_step {
+    uint32_t bytes;
+    int8_t step;
+};
+
+constexpr pair_step ordinary_step(const pair_bytes &b) { return {b.with_length(), static_cast<int8_t>(b.length)}; }
+constexpr pair_step slow_step(const pair_bytes &b, int8_t step) { return {b.with_length(), step}; }
+
+// What the byte before leaves to write ahead of the byte: a held-back
+// vowel or sigma settled by the byte, or the line feed of a line start; or
+// the whole step, when the pair settles no more than that.
+struct held_before {
+    pair_bytes held;
+    bool settled;
+    pair_step step;
+};
+
+constexpr held_before settle_byte_before(int32_t before, int32_t byte, const vowel_form_table &forms)
+{
+    held_before h{{}, false, {0, 0}};
+    if (is_accented_char(before)) {
+        const size_t row = VOWEL_ROW_FIRST + greek_bytes.vowel_number[static_cast<size_t>(before)];
+        if (is_greek_diacritic(byte)) {
+            h.held.append(forms.form[row][static_cast<size_t>(greek_accent_steps.step[static_cast<size_t>(byte)])]);
+            return {h.held, true, ordinary_step(h.held)};
+        }
+        h.held.append(forms.form[row][0]);
+    } else if (before == 'S') {
+        // A digit starts a number; otherwise the look-ahead, when this
+        // byte settles it.
+        const sigma_decision decision = sigma_decision_after(byte);
+        if (is_digit(byte))
+            return {h.held, true, slow_step(h.held, PAIR_SIGMA_NUMBER)};
+        if (decision == sigma_decision::undecided)
+            return {h.held, true, slow_step(h.held, PAIR_GIVE_BACK)};
+        h.held.append(utf8_form_of(sigma_form(decision)));
+    } else if (is_greek_diacritic(before) && is_greek_diacritic(byte)) {
+        return {h.held, true, slow_step(h.held, PAIR_RUN)};
+    } else if (before == LEAD_NEXT_LINE) {
+        // Only reached with lines. A text byte after it: the line start;
+        // anything else goes to the ID-code decoder.
+        if (byte == 0 || byte >= 0x80)
+            return {h.held, true, slow_step(h.held, PAIR_GIVE_BACK)};
+        h.held.append(utf8_form_of(PLAIN_LINE_START));
+    }
+    return h;
+}
+
+// The step of the pair (before, byte), with the vowel forms of one -U
+// setting; with lines, the lone LEAD_NEXT_LINE is held back.
+constexpr pair_step pair_step_of(int32_t before, int32_t byte, const vowel_form_table &forms, bool lines)
+{
+    const held_before settled = settle_byte_before(before, byte, forms);
+    if (settled.settled)
+        return settled.step;
+    pair_bytes held = settled.held;
+    switch (greek_bytes.action[static_cast<size_t>(byte)]) {
+    case byte_action::end_of_run:
+        return lines && byte == LEAD_NEXT_LINE ? ordinary_step(held) : slow_step(held, PAIR_STOP);
+    case byte_action::capital:
+        return slow_step(held, PAIR_CAPITAL);
+    case byte_action::escape_code:
+        return slow_step(held, byte == '"' ? PAIR_QUOTATION : PAIR_STOP);
+    case byte_action::hyphen:
+    case byte_action::roman_letter:
+        return slow_step(held, PAIR_STOP);
+    case byte_action::greek_vowel:
+    case byte_action::sigma:
+    case byte_action::skip:
+        break;
+    case byte_action::character:
+        if (held.length + greek_bytes.fixed_form[static_cast<size_t>(byte)].length > PAIR_STORE)
+            return slow_step(held, PAIR_STOP);
+        held.append(greek_bytes.fixed_form[static_cast<size_t>(byte)]);
+        break;
+    }
+    return ordinary_step(held);
+}
+
+// pair_step_of depends on the byte before only through its kind: each
+// vowel, "S", a diacritic (NUL included), LEAD_NEXT_LINE, or any other
+// byte, which settles nothing. The table is built from one row of steps
+// per kind, which keeps its constant evaluation short.
+inline constexpr int32_t BEFORE_KINDS = 12;
+
+constexpr int32_t kind_of_byte_before(int32_t before)
+{
+    for (int32_t v = 0; accented_chars[v] != '\0'; v++)
+        if (before == accented_chars[v])
+            return v;
+    if (before == 'S')
+        return 8;
+    if (is_greek_diacritic(before))
+        return 9;
+    if (before == LEAD_NEXT_LINE)
+        return 10;
+    return 11;
+}
+
+// A byte before of each kind.
+constexpr int32_t byte_before_of_kind(int32_t kind)
+{
+    constexpr int32_t others[] = {'S', ')', LEAD_NEXT_LINE, NO_BYTE_BEFORE};
+    return kind < 8 ? accented_chars[kind] : others[kind - 8];
+}
+
+struct pair_row {
+    std::array<pair_step, 256> with_lines{};
+    std::array<pair_step, 256> without{};
+};
+
+} // namespace
+
+constexpr greek_pair_table::greek_pair_table(const vowel_form_table &forms)
+{
+    std::array<pair_row, BEFORE_KINDS> rows{};
+    for (int32_t kind = 0; kind < BEFORE_KINDS; kind++)
+        for (int32_t byte = 0; byte < 256; byte++) {
+            const int32_t before = byte_before_of_kind(kind);
+            rows[static_cast<size_t>(kind)].with_lines[static_cast<size_t>(byte)] = pair_step_of(before, byte, forms, true);
+            rows[static_cast<size_t>(kind)].without[static_cast<size_t>(byte)] = pair_step_of(before, byte, forms, false);
+        }
+    for (int32_t before = 0; before < 256; before++) {
+        const pair_row &row = rows[static_cast<size_t>(kind_of_byte_before(before))];
+        for (int32_t byte = 0; byte < 256; byte++) {
+            const size_t index = pair_index(before, byte);
+            const pair_step &with_lines = row.with_lines[static_cast<size_t>(byte)];
+            bytes[index] = with_lines.bytes;
+            line_step[index] = with_lines.step;
+            step[index] = row.without[static_cast<size_t>(byte)].step;
+            // A line start that prints more than the line feed is a slow
+            // step, whatever the text byte.
+            prefixed_line_step[index] =
+                before == LEAD_NEXT_LINE && byte != 0 && byte < 0x80 ? PAIR_LINE : with_lines.step;
+        }
+    }
+}
+
+namespace {
+
+// The bytes of a pair are the same with and without lines (the pairs after
+// LEAD_NEXT_LINE are only reached with lines), so one array serves both.
+constexpr bool same_bytes_with_and_without_lines(const vowel_form_table &forms)
+{
+    for (int32_t kind = 0; kind < BEFORE_KINDS; kind++)
+        for (int32_t byte = 0; byte < 256; byte++) {
+            const int32_t before = byte_before_of_kind(kind);
+            if (before != LEAD_NEXT_LINE
+                && pair_step_of(before, byte, forms, true).bytes != pair_step_of(before, byte, forms, false).bytes)
+                return false;
+        }
+    return true;
+}
+
+static_assert(same_bytes_with_and_without_lines(vowel_forms) && same_bytes_with_and_without_lines(tonos_vowel_forms));
+
+} // namespace
+
+constexpr greek_pair_table greek_pairs{vowel_forms};
+constexpr greek_pair_table tonos_greek_pairs{tonos_vowel_forms};
+
+static_assert(greek_pairs.step[pair_index('A', ')')] == 3 && greek_pairs.step[pair_index('A', 'N')] == 4);
+static_assert(greek_pairs.step[pair_index('S', ' ')] == 3 && greek_pairs.step[pair_index('S', '1')] == PAIR_SIGMA_NUMBER);
+static_assert(greek_pairs.step[pair_index('S', ')')] == PAIR_GIVE_BACK && greek_pairs.step[pair_index('N', '"')] == PAIR_QUOTATION);
+static_assert(greek_pairs.step[pair_index(')', '/')] == PAIR_RUN && greek_pairs.step[pair_index('N', '/')] == 1);
+static_assert(greek_pairs.step[pair_index(0, '/')] == PAIR_RUN && greek_pairs.step[pair_index('=', 'N')] == 2);
+static_assert(greek_pairs.step[pair_index('N', 'A')] == 0 && greek_pairs.step[pair_index('A', 0x80)] == PAIR_STOP);
+static_assert(greek_pairs.line_step[pair_index('A', 0x80)] == 2 && greek_pairs.line_step[pair_index(0x80, 'N')] == 3);
+static_assert(greek_pairs.line_step[pair_index(0x80, 0)] == PAIR_GIVE_BACK);
+static_assert(greek_pairs.prefixed_line_step[pair_index(0x80, '*')] == PAIR_LINE
+              && greek_pairs.prefixed_line_step[pair_index(0x80, 0x80)] == PAIR_GIVE_BACK);
+static_assert(greek_pairs.bytes[pair_index('A', 0x80)] >> HELD_LENGTH_SHIFT == 2);
+static_assert(tonos_greek_pairs.step[pair_index('A', '/')] == 2 && greek_pairs.step[pair_index('A', '/')] == 3);
