@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "morva.h"
+#include "quotation.h"
 #include "symbol_tables.h"
 
 namespace {
@@ -118,16 +119,6 @@ void trace_bracket(int32_t ch, int32_t n)
 }
 
 } // namespace
-
-// "\"": quotation number n opens when it is closed and closes when it is
-// open; each number keeps its own state.
-int32_t toggle_quotation(int32_t n)
-{
-    const size_t number = static_cast<size_t>(n);
-    const int32_t mark = quotation_open[number] ? quotation_close_symbol[number] : quotation_open_symbol[number];
-    quotation_open[number] = !quotation_open[number];
-    return mark;
-}
 
 void handle_escape_codes(int32_t ch, int32_t n)
 {

@@ -306,11 +306,7 @@ const int32_t *vowel_table_for(int32_t letter, int32_t capital);
 
 // One code character ch and the number n after it.
 void handle_escape_codes(int32_t ch, int32_t n);
-// True for the numbers of the quotation toggle, 0 to 60.
-inline bool is_quotation_number(int32_t n) { return n >= 0 && n < QUOTATION_NUMBERS; }
-// The quotation toggle of number n (is_quotation_number): its closing mark
-// when it is open, else its opening mark; the number's state flips.
-int32_t toggle_quotation(int32_t n);
+// The quotation toggle of "\"" is in quotation.h.
 
 // ---------------------------------------------------------------------------
 // ID-code decoder (id_code.cpp)

@@ -10,6 +10,7 @@
 
 #include "line_start.h"
 #include "morva.h"
+#include "quotation.h"
 #include "translator/loops.h"
 #include "translator/rules.h"
 #include "translator/tables.h"

@@ -78,7 +78,7 @@ struct roman_cursor {
 }
 
 template <int32_t LineMode>
-[[gnu::always_inline]] inline loop_result run_roman_loop(const unsigned char *from, const unsigned char *to, char *out)
+[[gnu::noinline]] loop_result run_roman_loop(const unsigned char *from, const unsigned char *to, char *out)
 {
     const loop_room room = room_of_loop(from, to, out, UTF8_MAX);
     roman_cursor c{from, from, room.limit, out};
