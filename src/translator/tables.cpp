@@ -296,29 +296,40 @@ constexpr greek_pair_table::greek_pair_table(const vowel_form_table &forms)
         const pair_row &row = rows[static_cast<size_t>(kind_of_byte_before(before))];
         for (int32_t byte = 0; byte < 256; byte++) {
             const size_t index = pair_index(before, byte);
-            const pair_step &with_lines = row.with_lines[static_cast<size_t>(byte)];
-            bytes[index] = with_lines.bytes;
-            line_step[index] = with_lines.step;
-            step[index] = row.without[static_cast<size_t>(byte)].step;
-            // A line start that prints more than the line feed is a slow
-            // step, whatever the text byte.
-            prefixed_line_step[index] =
-                before == LEAD_NEXT_LINE && byte != 0 && byte < 0x80 ? PAIR_LINE : with_lines.step;
+            bytes[index] = row.with_lines[static_cast<size_t>(byte)].bytes;
+            line_step[index] = row.with_lines[static_cast<size_t>(byte)].step;
         }
+    }
+    // Without lines only the pairs that end in LEAD_NEXT_LINE differ (the
+    // code ends the run); with a prefix only the pairs of LEAD_NEXT_LINE
+    // and a text byte (a slow step, whatever the text byte). Copied whole
+    // and mended, which keeps the constant evaluation short.
+    step = line_step;
+    prefixed_line_step = line_step;
+    for (int32_t other = 0; other < 256; other++) {
+        const pair_row &row = rows[static_cast<size_t>(kind_of_byte_before(other))];
+        step[pair_index(other, LEAD_NEXT_LINE)] = row.without[LEAD_NEXT_LINE].step;
+        if (other != 0 && other < 0x80)
+            prefixed_line_step[pair_index(LEAD_NEXT_LINE, other)] = PAIR_LINE;
     }
 }
 
 namespace {
 
 // The bytes of a pair are the same with and without lines (the pairs after
-// LEAD_NEXT_LINE are only reached with lines), so one array serves both.
+// LEAD_NEXT_LINE are only reached with lines), so one array serves both;
+// and the steps differ only where the byte is LEAD_NEXT_LINE, which the
+// table mends after copying.
 constexpr bool same_bytes_with_and_without_lines(const vowel_form_table &forms)
 {
     for (int32_t kind = 0; kind < BEFORE_KINDS; kind++)
         for (int32_t byte = 0; byte < 256; byte++) {
             const int32_t before = byte_before_of_kind(kind);
-            if (before != LEAD_NEXT_LINE
-                && pair_step_of(before, byte, forms, true).bytes != pair_step_of(before, byte, forms, false).bytes)
+            const pair_step with_lines = pair_step_of(before, byte, forms, true);
+            const pair_step without = pair_step_of(before, byte, forms, false);
+            if (before != LEAD_NEXT_LINE && with_lines.bytes != without.bytes)
+                return false;
+            if (byte != LEAD_NEXT_LINE && with_lines.step != without.step)
                 return false;
         }
     return true;
