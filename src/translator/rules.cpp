@@ -52,7 +52,7 @@ void translate_capital()
         output_utf(capital_sigma(getnum()));
         return;
     }
-    if (opt_U370 && vowel_table_for(letter, 1) != nullptr)
+    if (opt_U370 && is_accented_char(letter))
         mod_accents();
     output_utf(capital_character(letter, accents));
 }

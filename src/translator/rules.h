@@ -61,11 +61,9 @@ constexpr int32_t capital_of_other_byte(int32_t b)
 // the capital lookup's domain) its plain lookup, a Greek capital too.
 constexpr int32_t capital_character(int32_t letter, int32_t a)
 {
-    if (letter >= 0 && letter < 256) {
-        if (const int32_t *table = vowel_tables.capital[static_cast<size_t>(letter)]) {
-            const int32_t cp = table[a];
-            return cp != 0 ? cp : capital_lookup(letter);
-        }
+    if (is_accented_char(letter)) {
+        const int32_t cp = vowel_tables.capital[static_cast<size_t>(letter)][static_cast<size_t>(a)];
+        return cp != 0 ? cp : capital_lookup(letter);
     }
     if (is_upper(letter))
         return capital_lookup(letter);
