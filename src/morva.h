@@ -271,7 +271,7 @@ inline void output_utf2(int32_t code_point)
 }
 
 // ---------------------------------------------------------------------------
-// Text translator (beta_code.cpp)
+// Text translator (translator/rules.cpp; its decisions in translator/rules.h)
 // ---------------------------------------------------------------------------
 
 // Translates a text run starting at iptr, at most size bytes, up to the next

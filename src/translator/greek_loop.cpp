@@ -17,8 +17,6 @@
 
 namespace {
 
-#define MORVA_INLINE [[gnu::always_inline]] inline
-
 // The position of the loop and what it may still take: the input at p
 // (the run began at start and the loop takes bytes before limit), the
 // output at out, and the spare room for kept line starts. The loop's
@@ -50,7 +48,7 @@ const unsigned char *const BUFFER_END = input_buffer + INPUT_SIZE;
 int32_t position_of(const unsigned char *p) { return static_cast<int32_t>(p - input_buffer); }
 
 // The pair index of the bytes at p - 1 and p, in one 16-bit load.
-MORVA_INLINE size_t pair_at(const unsigned char *p)
+[[gnu::always_inline]] inline size_t pair_at(const unsigned char *p)
 {
     uint16_t pair;
     std::memcpy(&pair, p - 1, sizeof pair);
@@ -60,7 +58,7 @@ MORVA_INLINE size_t pair_at(const unsigned char *p)
 }
 
 // What a slow step holds back is written first, as its bytes give it.
-MORVA_INLINE void put_held(greek_cursor &c, uint32_t held)
+[[gnu::always_inline]] inline void put_held(greek_cursor &c, uint32_t held)
 {
     put_bytes(c.out, held);
     c.out += static_cast<int32_t>(held >> HELD_LENGTH_SHIFT);
@@ -68,7 +66,7 @@ MORVA_INLINE void put_held(greek_cursor &c, uint32_t held)
 
 // The diacritics at p as characters of their own (after a letter that
 // does not take them), up to the limit.
-MORVA_INLINE void put_diacritic_characters(greek_cursor &c)
+[[gnu::always_inline]] inline void put_diacritic_characters(greek_cursor &c)
 {
     for (; c.p < c.limit && is_greek_diacritic(*c.p); c.p++)
         c.out = put_form(c.out, greek_bytes.fixed_form[*c.p]);
@@ -106,7 +104,7 @@ struct run_position {
 // with two diacritics, after which the run ends: the vowel written with
 // the first is written again with both (their values combine by OR, as
 // the reader combines them).
-MORVA_INLINE void extend_run(greek_cursor &c, const vowel_form_table &vowels)
+[[gnu::always_inline]] inline void extend_run(greek_cursor &c, const vowel_form_table &vowels)
 {
     const unsigned char *p = c.p;
     if (p - 2 >= c.start && p + 1 < BUFFER_END && is_accented_char(p[-2]) && !is_greek_diacritic(p[1])) {
@@ -126,7 +124,7 @@ MORVA_INLINE void extend_run(greek_cursor &c, const vowel_form_table &vowels)
 // and handle_escape_codes takes it (toggle_quotation). Numbers of more
 // than three digits, or that the buffer end cuts, and the traces of -S
 // are left to the translator (false, with nothing done).
-MORVA_INLINE bool take_quotation(greek_cursor &c)
+[[gnu::always_inline]] inline bool take_quotation(greek_cursor &c)
 {
     const unsigned char *q = c.p + 1;
     int32_t n = 0;
@@ -146,7 +144,7 @@ MORVA_INLINE bool take_quotation(greek_cursor &c)
 // after them, before the limit. A "*" without a letter before the buffer
 // end, and a capital sigma, are left to the translator (false, with
 // nothing done), as is a capital that reaches the limit (false, after it).
-MORVA_INLINE bool take_capital(greek_cursor &c, const vowel_form_table &capitals)
+[[gnu::always_inline]] inline bool take_capital(greek_cursor &c, const vowel_form_table &capitals)
 {
     accent_run run = read_accent_run(greek_accent_steps, position_of(c.p + 1));
     if (run.end >= INPUT_SIZE)
@@ -177,7 +175,7 @@ MORVA_INLINE bool take_capital(greek_cursor &c, const vowel_form_table &capitals
 // PAIR_SIGMA_NUMBER, a digit at p after a held-back sigma: a one-digit 1,
 // 2 or 3 chooses the form (sigma_of_number); any other number, and more
 // digits, are left to the translator (false, with the sigma given back).
-MORVA_INLINE bool take_sigma_number(greek_cursor &c)
+[[gnu::always_inline]] inline bool take_sigma_number(greek_cursor &c)
 {
     const int32_t n = *c.p - '0';
     const int32_t form = sigma_of_number(n);
@@ -222,7 +220,7 @@ struct line_opened {
 // PAIR_LINE: the next-line code before p opens a line with a prefix. After
 // the first in the run, mostly a copy of the kept line start. False where
 // the loop stops.
-MORVA_INLINE bool take_prefixed_line(greek_cursor &c, greek_lines &lines)
+[[gnu::always_inline]] inline bool take_prefixed_line(greek_cursor &c, greek_lines &lines)
 {
     if (lines.kept.ready && c.spare >= KEPT_LINE_COST) [[likely]] {
         c.out = put_kept_line_start(c.out, lines.kept);
@@ -237,8 +235,8 @@ MORVA_INLINE bool take_prefixed_line(greek_cursor &c, greek_lines &lines)
 // One slow step at p, of the pair at index. Returns false where the loop
 // stops; otherwise index is the pair to look up next.
 template <int32_t LineMode>
-MORVA_INLINE bool take_slow_step(greek_cursor &c, greek_lines &lines, const greek_tables &t, int8_t step,
-                                 size_t &index)
+[[gnu::always_inline]] inline bool take_slow_step(greek_cursor &c, greek_lines &lines, const greek_tables &t,
+                                                  int8_t step, size_t &index)
 {
     bool go_on = false;
     switch (step) {
@@ -285,8 +283,8 @@ MORVA_INLINE bool take_slow_step(greek_cursor &c, greek_lines &lines, const gree
 // one loop end for both. Of two where one is slow, the first is taken
 // without a branch when it is ordinary (a slow step's bytes are written
 // over later), so that the slow step comes next.
-MORVA_INLINE void take_ordinary_steps(greek_cursor &c, const greek_pair_table &pairs,
-                                      const std::array<int8_t, PAIR_COUNT> &steps)
+[[gnu::always_inline]] inline void take_ordinary_steps(greek_cursor &c, const greek_pair_table &pairs,
+                                                       const std::array<int8_t, PAIR_COUNT> &steps)
 {
     const unsigned char *p = c.p;
     char *out = c.out;
@@ -317,13 +315,13 @@ MORVA_INLINE void take_ordinary_steps(greek_cursor &c, const greek_pair_table &p
 // most 255 rows, and sums of absolute differences add the lanes up.
 #if defined(__SSE2__)
 // A lane that holds the byte compares as all ones: minus one.
-MORVA_INLINE __m128i count_row(__m128i sums, const unsigned char *row)
+[[gnu::always_inline]] inline __m128i count_row(__m128i sums, const unsigned char *row)
 {
     const __m128i lead = _mm_set1_epi8(static_cast<char>(LEAD_NEXT_LINE));
     return _mm_sub_epi8(sums, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), lead));
 }
 
-MORVA_INLINE int32_t add_lanes(__m128i sums)
+[[gnu::always_inline]] inline int32_t add_lanes(__m128i sums)
 {
     const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
     return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
@@ -362,7 +360,7 @@ int32_t count_line_codes(const unsigned char *from, const unsigned char *to)
 // back to the translator (or the block scanner), which reads what follows
 // it: nothing of it has been written. A vowel's diacritics that go on past
 // the end are read to their end.
-MORVA_INLINE void give_back_held(greek_cursor &c, const vowel_form_table &vowels, bool lines)
+[[gnu::always_inline]] inline void give_back_held(greek_cursor &c, const vowel_form_table &vowels, bool lines)
 {
     if (c.p <= c.start)
         return;
@@ -373,7 +371,7 @@ MORVA_INLINE void give_back_held(greek_cursor &c, const vowel_form_table &vowels
 }
 
 template <bool Tonos, int32_t LineMode>
-MORVA_INLINE loop_result run_greek_loop(const unsigned char *from, const unsigned char *to, char *out)
+[[gnu::always_inline]] inline loop_result run_greek_loop(const unsigned char *from, const unsigned char *to, char *out)
 {
     const greek_tables t{Tonos ? tonos_greek_pairs : greek_pairs, Tonos ? tonos_vowel_forms : vowel_forms,
                          Tonos ? tonos_capital_vowel_forms : capital_vowel_forms};
