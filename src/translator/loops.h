@@ -15,8 +15,10 @@
 // line start changes (line_start.h: level z and the decoder's level and
 // command, line_starts, start_new_line, the text state of a line start,
 // and the -X/-Y memory of the prefix); the Roman loop also sets accents to
-// 0 after a letter, as the diacritic reader leaves it. It never writes
-// optr or iptr; its caller does, from the result.
+// 0 after a letter, as the diacritic reader leaves it. It reads the
+// options, book_change and text_paths. It does not move iptr, and optr only
+// where a line start with a prefix goes through open_line_at; its caller
+// sets both from the result.
 #pragma once
 
 #include <algorithm>
