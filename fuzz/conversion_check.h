@@ -152,12 +152,17 @@ struct run_result {
     }
 };
 
+// Takes the files out of out_dir: read, then removed, so that the
+// directory is empty for the next run without listing it again.
 inline run_result collect(int32_t status, const std::string &out_dir)
 {
     run_result r;
     r.status = status;
-    for (const auto &name : list_dir(out_dir))
-        r.files.emplace_back(name, read_file(out_dir + "/" + name));
+    for (const auto &name : list_dir(out_dir)) {
+        const std::string path = out_dir + "/" + name;
+        r.files.emplace_back(name, read_file(path));
+        remove_path(path);
+    }
     return r;
 }
 
@@ -309,13 +314,14 @@ inline size_t total_bytes(const run_result &r)
 }
 
 // A scratch directory for one process, under base, with the input file
-// "in" and one output directory per run ("a", "b", "c", "d").
+// "in" and one output directory per run ("a", "b", "c", "d"). The tag
+// keeps apart the directories of different users in one process.
 struct scratch {
     std::string root, input, a, b, c, d;
 
-    explicit scratch(const std::string &base = "/tmp")
+    explicit scratch(const std::string &base = "/tmp", const std::string &tag = "check")
     {
-        root = base + "/morva-check." + std::to_string(getpid());
+        root = base + "/morva-" + tag + "." + std::to_string(getpid());
         mkdir(root.c_str(), 0700);
         empty_dir(root);
         input = root + "/in";

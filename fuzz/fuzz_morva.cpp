@@ -11,12 +11,14 @@
 // the per-work files go there too), never standard output.
 //
 // Each input is converted from the file, again from a pipe fed in random
-// pieces, and again from the file by the reference path (every byte one
-// at a time through the rules, no fast path); beyond crashes the target
-// aborts when an invariant fails: the status is 0; all three runs leave the
-// same files with the same bytes;
-// every output file is valid UTF-8 unless an option prints citation texts
-// or -e/-Z texts (-a -b -c -d -v -w -x -y -z -Z -e); no file appears outside the run's output directory, and
+// pieces, and through the agreement harness, which converts it on the fast
+// paths and on the reference path (every byte one at a time through the
+// rules), as given and with the trace options added; beyond crashes the
+// target aborts when an invariant fails: the status is 0; the file and the
+// pipe leave the same files with the same bytes; the two paths agree in
+// files, messages, traces and state; every output file is valid UTF-8
+// unless an option prints citation texts or -e/-Z texts (-a -b -c -d -v -w
+// -x -y -z -Z -e); no file appears outside the run's output directory, and
 // the directory holds only the output file and "out-*.txt" per-work files;
 // with -W the per-work files together hold as many bytes as the output of
 // the same run without -W (no converted text is lost at a work change).
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/agreement/agreement.h"
 #include "conversion_check.h"
 
 namespace {
@@ -200,8 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run_result from_pipe = run_from_pipe(c.words, c.input, s.b, fnv1a(data, size));
     check(from_pipe == from_file, "a pipe in random pieces converts like the file");
 
-    run_result reference = run_from_file(c.words, s.input, s.d, true);
-    check(reference == from_file, "the fast paths convert like the reference path");
+    const std::string disagreement = agreement::difference_from_reference(c.input, c.words, s);
+    if (!disagreement.empty())
+        std::fprintf(stderr, "\nfuzz_morva: %s\n", disagreement.c_str());
+    check(disagreement.empty(), "the fast paths convert like the reference path");
 
     if (c.multiple) {
         run_result single = run_from_file(without_multiple(c.words), s.input, s.c);

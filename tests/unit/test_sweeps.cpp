@@ -5,8 +5,10 @@
 // after a letter, "*", "S", a code character or an ID lead byte), each with
 // and without -r. No output is hard-coded; every input must convert with
 // status 0 into valid UTF-8, from a pipe fed in random pieces exactly as
-// from the file, and without a file outside the output directory. Run them
-// in the sanitizer build to catch reads and writes outside the buffers.
+// from the file, and without a file outside the output directory, and the
+// fast paths must agree with the reference path in everything the
+// agreement harness compares (files, messages, traces, state). Run them in
+// the sanitizer build to catch reads and writes outside the buffers.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../fuzz/conversion_check.h"
+#include "../agreement/expect_same_as_reference.h"
 #include "morva.h"
 
 namespace {
@@ -33,46 +35,18 @@ std::string byte(int b)
     return std::string(1, static_cast<char>(b));
 }
 
-std::string show(const std::string &bytes)
-{
-    std::string out;
-    for (unsigned char ch : bytes) {
-        if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
-            out += static_cast<char>(ch);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-std::string joined(const Words &words)
-{
-    std::string s;
-    for (const auto &w : words)
-        s += w + " ";
-    return s;
-}
+using agreement::joined;
+using agreement::show;
 
 class Sweep : public testing::Test {
 protected:
-    static scratch *dir;
     std::vector<std::string> failures;
     size_t inputs = 0;
     int saved_stderr = -1;
 
-    // Thousands of small files: on a memory file system when there is one.
-    static void SetUpTestSuite() { dir = new scratch(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp"); }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-
     // The number reader reports digits cut by the buffer end on standard
-    // error; thousands of inputs do that here.
+    // error; thousands of inputs do that here (outside the harness, which
+    // catches what its runs print).
     void SetUp() override
     {
         std::fflush(stderr);
@@ -97,15 +71,15 @@ protected:
     void check(const Words &words, const std::string &input)
     {
         inputs++;
-        dir->clear();
-        if (!write_file(dir->input, input)) {
-            failures.push_back("cannot write the input");
-            return;
-        }
-        run_result from_file = run_from_file(words, dir->input, dir->a);
+        // Every run takes its files out of its directory: nothing to clear.
+        scratch &dir = agreement::shared_scratch();
+        agreement::outcome fast;
+        const std::string disagreement = agreement::difference_from_reference(input, words, dir, &fast);
+        run_result from_file;
+        from_file.status = fast.status.empty() ? -1 : std::stoi(fast.status);
+        from_file.files = fast.files;
+        run_result from_pipe = run_from_pipe(words, input, dir.c, std::hash<std::string>{}(input));
         bool must_be_utf8 = output_must_be_utf8();
-        run_result from_pipe = run_from_pipe(words, input, dir->b, std::hash<std::string>{}(input));
-        run_result reference = run_from_file(words, dir->input, dir->d, true);
         std::string problems;
         if (from_file.status != 0)
             problems += " status " + std::to_string(from_file.status) + ";";
@@ -113,9 +87,9 @@ protected:
             problems += " output not UTF-8;";
         if (!(from_pipe == from_file))
             problems += " pipe and file differ;";
-        if (!(reference == from_file))
-            problems += " fast and reference paths differ;";
-        if (!only_output_names(from_file) || !dir->nothing_outside())
+        if (!disagreement.empty())
+            problems += " " + disagreement + ";";
+        if (!only_output_names(from_file) || !dir.nothing_outside())
             problems += " a file outside the output names;";
         if (!problems.empty() && failures.size() < 20)
             failures.push_back(joined(words) + show(input.size() > 200 ? input.substr(input.size() - 200) : input)
@@ -124,8 +98,6 @@ protected:
             failures.push_back(problems);
     }
 };
-
-scratch *Sweep::dir = nullptr;
 
 // A line of Greek text that opens the input.
 const std::string LINE_START = "\x80KAI\\ ";

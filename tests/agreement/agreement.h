@@ -1,0 +1,410 @@
+// The agreement harness: the converter's fast paths (whole runs of text in
+// one loop, ordinary line codes taken inside those loops and by the block
+// scanner) against its reference path, which takes every byte one at a time
+// through the rules (fast_paths = 0). Every agreement suite, the fuzz target
+// included, compares the two paths through this one header.
+//
+// A comparison runs the input three times on each path: with the options
+// as given, with the code traces -S -T added, and with the decoder traces
+// -C -V added (-C and -V keep the line codes from the fast paths, -S and -T
+// do not, so they are not run together). Each pair must agree in
+//   - the status and every file of the output directory (the output file
+//     and each -W per-work file), byte for byte;
+//   - standard output (messages and traces) and standard error;
+//   - the state the run leaves: the citation table, the work citation, the
+//     text state, the line-start flag, the open overlay and quotations, and
+//     the decoder's level and command.
+//
+// Two ways in: whole conversions of a file through the driver (morva(),
+// with the options read as main reads them), and single chunks through the
+// block scanner in-process, for what a whole conversion cannot set up: a
+// text that ends at the buffer end with nothing after it, a nearly full
+// output buffer, a level number near its limit.
+//
+// Header-only and free of any test framework: the unit tests and the fuzz
+// target each compile it.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "../../fuzz/conversion_check.h"
+#include "morva.h"
+
+namespace agreement {
+
+using Words = std::vector<std::string>;
+
+// Added to the options of every comparison, one after the other.
+inline const std::vector<Words> TRACE_VARIANTS = {{}, {"-S", "-T"}, {"-C", "-V"}};
+
+inline std::string joined(const Words &words)
+{
+    std::string s;
+    for (const auto &w : words)
+        s += (s.empty() ? "" : " ") + w;
+    return s;
+}
+
+// Bytes as text: printable ASCII as it is, anything else as \xHH.
+inline std::string show(const std::string &bytes)
+{
+    std::string out;
+    for (const char c : bytes) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
+            out += static_cast<char>(ch);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// Where two texts first differ, with some bytes around it; "" when equal.
+inline std::string first_difference(const std::string &what, const std::string &fast, const std::string &reference)
+{
+    if (fast == reference)
+        return "";
+    size_t at = 0;
+    while (at < fast.size() && at < reference.size() && fast[at] == reference[at])
+        at++;
+    const size_t from = at > 30 ? at - 30 : 0;
+    return what + " differs at byte " + std::to_string(at) + " (" + std::to_string(fast.size()) + " against "
+           + std::to_string(reference.size()) + " bytes): fast \"" + show(fast.substr(from, 70))
+           + "\", reference \"" + show(reference.substr(from, 70)) + "\"";
+}
+
+// A memory file, emptied whenever its contents are taken.
+class memory_file {
+public:
+    memory_file() : fd_(memfd_create("morva-agreement", MFD_CLOEXEC)) {}
+    ~memory_file()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    memory_file(const memory_file &) = delete;
+    memory_file &operator=(const memory_file &) = delete;
+
+    int fd() const { return fd_; }
+
+    // Everything written so far; the file is empty again afterwards.
+    std::string take()
+    {
+        std::string bytes;
+        const off_t end = lseek(fd_, 0, SEEK_END);
+        if (end == 0)
+            return bytes;
+        if (end > 0) {
+            bytes.resize(static_cast<size_t>(end));
+            size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t got = pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+                if (got <= 0)
+                    break;
+                done += static_cast<size_t>(got);
+            }
+            bytes.resize(done);
+        }
+        if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0)
+            bytes += "\n(the capture could not be emptied)";
+        return bytes;
+    }
+
+private:
+    int fd_;
+};
+
+// Standard output and standard error caught in memory files while it
+// lives: the messages and traces of the runs in between.
+class captured_streams {
+public:
+    captured_streams() : out_(stream_file(STDOUT_FILENO)), err_(stream_file(STDERR_FILENO))
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // Whatever an earlier capture left untaken is not this one's.
+        out_.take();
+        err_.take();
+        saved_out_ = dup(STDOUT_FILENO);
+        saved_err_ = dup(STDERR_FILENO);
+        dup2(out_.fd(), STDOUT_FILENO);
+        dup2(err_.fd(), STDERR_FILENO);
+    }
+    ~captured_streams()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(saved_out_, STDOUT_FILENO);
+        dup2(saved_err_, STDERR_FILENO);
+        close(saved_out_);
+        close(saved_err_);
+    }
+    captured_streams(const captured_streams &) = delete;
+    captured_streams &operator=(const captured_streams &) = delete;
+
+    // What each stream received since the last call.
+    std::pair<std::string, std::string> take()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        return {out_.take(), err_.take()};
+    }
+
+private:
+    // One memory file per stream for the whole process, reused by every
+    // capture.
+    static memory_file &stream_file(int stream)
+    {
+        static memory_file out, err;
+        return stream == STDOUT_FILENO ? out : err;
+    }
+
+    memory_file &out_, &err_;
+    int saved_out_ = -1, saved_err_ = -1;
+};
+
+// The state a run leaves, as one string of raw bytes (compared as a whole,
+// decoded only to describe a difference).
+struct state_snapshot {
+    char citation_text[CITATION_LEVELS][CITATION_WIDTH];
+    int32_t citation_number[CITATION_LEVELS];
+    char work[CITATION_WIDTH];
+    int32_t quotations[QUOTATION_NUMBERS];
+    int32_t flags[7];
+};
+
+inline const char *const FLAG_NAMES[] = {"book_change", "betastate",  "start_new_line", "quasi_bracket_code",
+                                         "id_level",    "id_command", "read position"};
+
+inline std::string state_after_run(int32_t read_position)
+{
+    state_snapshot s{};
+    std::memcpy(s.citation_text, citation, sizeof citation);
+    std::memcpy(s.citation_number, icitation, sizeof icitation);
+    std::memcpy(s.work, previous_bcit[LEVEL_B], sizeof s.work);
+    std::memcpy(s.quotations, quotation_open, sizeof quotation_open);
+    const int32_t flags[] = {book_change, betastate, start_new_line, quasi_bracket_code, id_level, id_command,
+                             read_position};
+    static_assert(sizeof flags == sizeof s.flags);
+    std::memcpy(s.flags, flags, sizeof flags);
+    return std::string(reinterpret_cast<const char *>(&s), sizeof s);
+}
+
+inline state_snapshot decoded(const std::string &state)
+{
+    state_snapshot s{};
+    std::memcpy(&s, state.data(), std::min(state.size(), sizeof s));
+    return s;
+}
+
+// The first field in which two snapshots differ, named.
+inline std::string state_difference(const std::string &fast, const std::string &reference)
+{
+    if (fast == reference)
+        return "";
+    const state_snapshot a = decoded(fast), b = decoded(reference);
+    for (int32_t level = 0; level < CITATION_LEVELS; level++) {
+        const std::string name = std::string(1, static_cast<char>(level < 26 ? 'a' + level : 'A' + level - 26));
+        if (a.citation_number[level] != b.citation_number[level])
+            return "level " + name + " number " + std::to_string(a.citation_number[level]) + " against "
+                   + std::to_string(b.citation_number[level]);
+        const std::string text_a = a.citation_text[level], text_b = b.citation_text[level];
+        if (text_a != text_b)
+            return "level " + name + " text \"" + show(text_a) + "\" against \"" + show(text_b) + "\"";
+    }
+    if (std::strcmp(a.work, b.work) != 0)
+        return "work citation \"" + show(a.work) + "\" against \"" + show(b.work) + "\"";
+    for (int32_t n = 0; n < QUOTATION_NUMBERS; n++)
+        if (a.quotations[n] != b.quotations[n])
+            return "quotation " + std::to_string(n) + " open " + std::to_string(a.quotations[n]) + " against "
+                   + std::to_string(b.quotations[n]);
+    for (size_t i = 0; i < std::size(a.flags); i++)
+        if (a.flags[i] != b.flags[i])
+            return std::string(FLAG_NAMES[i]) + " " + std::to_string(a.flags[i]) + " against "
+                   + std::to_string(b.flags[i]);
+    return "state differs";
+}
+
+// What one run did.
+struct outcome {
+    std::string status; // the exit status, or the scanner's results
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string out, err; // standard output and standard error
+    std::string state;    // state_after_run
+};
+
+// What differs between the fast and the reference run; "" when nothing.
+inline std::string difference(const outcome &fast, const outcome &reference)
+{
+    if (fast.status != reference.status)
+        return "status " + fast.status + " against " + reference.status;
+    if (fast.files.size() != reference.files.size())
+        return std::to_string(fast.files.size()) + " files against " + std::to_string(reference.files.size());
+    for (size_t i = 0; i < fast.files.size(); i++) {
+        if (fast.files[i].first != reference.files[i].first)
+            return "file " + fast.files[i].first + " against " + reference.files[i].first;
+        const std::string d = first_difference(fast.files[i].first, fast.files[i].second, reference.files[i].second);
+        if (!d.empty())
+            return d;
+    }
+    for (const std::string &d : {first_difference("standard output", fast.out, reference.out),
+                                 first_difference("standard error", fast.err, reference.err),
+                                 state_difference(fast.state, reference.state)})
+        if (!d.empty())
+            return d;
+    return "";
+}
+
+inline Words with_variant(Words words, const Words &variant)
+{
+    words.insert(words.end(), variant.begin(), variant.end());
+    return words;
+}
+
+// ---------------------------------------------------------------------------
+// Whole conversions
+// ---------------------------------------------------------------------------
+
+// Converts the file input_path into out_dir/out through the driver, on
+// the fast or the reference path; out_dir is empty before and after (the
+// files are taken out of it).
+inline outcome convert_file(const Words &words, const std::string &input_path, const std::string &out_dir,
+                            bool reference, captured_streams &streams)
+{
+    const conversion_check::run_result r = conversion_check::run_from_file(words, input_path, out_dir, reference);
+    outcome o;
+    o.status = std::to_string(r.status);
+    o.files = r.files;
+    std::tie(o.out, o.err) = streams.take();
+    o.state = state_after_run(0);
+    return o;
+}
+
+// Converts input with words, and with each trace variant added, on both
+// paths. Returns "" when every pair agrees, else the options and the first
+// difference. The scratch directory holds the input and the outputs (in
+// its directories a and b). When fast is given, it receives the fast run
+// with the options as given, for the caller's own checks.
+inline std::string difference_from_reference(const std::string &input, const Words &words,
+                                             const conversion_check::scratch &dir, outcome *fast = nullptr)
+{
+    if (!conversion_check::write_file(dir.input, input))
+        return "the input file cannot be written";
+    captured_streams streams;
+    for (const Words &variant : TRACE_VARIANTS) {
+        const Words w = with_variant(words, variant);
+        const outcome fast_run = convert_file(w, dir.input, dir.a, false, streams);
+        const outcome reference = convert_file(w, dir.input, dir.b, true, streams);
+        if (fast != nullptr && variant.empty())
+            *fast = fast_run;
+        const std::string d = difference(fast_run, reference);
+        if (!d.empty())
+            return "options \"" + joined(w) + "\": " + d;
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// Single chunks through the block scanner
+// ---------------------------------------------------------------------------
+
+// A chunk to convert: bytes placed at position at of an otherwise zero
+// buffer, the scan from there to the end of the bytes, and what to set
+// after the options are read (nothing when empty).
+struct chunk {
+    std::string bytes;
+    int32_t at = 0;
+    std::function<void()> prepare;
+};
+
+// The block scanner over the chunk, called again until the bytes are used
+// up, as the driver calls it (a -2 at a work change does not stop it here;
+// -1 at the end of the text does). The output goes to written, as the
+// driver writes it out: at the scanner's own request and when a scan
+// makes no progress.
+inline outcome convert_chunk(const Words &words, const chunk &c, bool reference, memory_file &written)
+{
+    const char *in = nullptr, *out = nullptr;
+    outcome o;
+    if (!conversion_check::set_command_line(words, "", "", &in, &out))
+        return o;
+    if (reference)
+        fast_paths = 0;
+    betastate = opt_roman ? ROMAN : GREEK;
+    output_fd = written.fd();
+    if (c.prepare)
+        c.prepare();
+    std::memcpy(input_buffer + c.at, c.bytes.data(), c.bytes.size());
+    iptr = c.at;
+    const int32_t end = c.at + static_cast<int32_t>(c.bytes.size());
+    for (int32_t stalled = 0; iptr < end && stalled < 2;) {
+        const int32_t before = iptr;
+        const int32_t result = process_beta(end - iptr);
+        o.status += std::to_string(result) + " ";
+        if (result == -1)
+            break;
+        stalled = iptr == before ? stalled + 1 : 0;
+        if (stalled > 0)
+            write_output_buffer();
+    }
+    o.files = {{"written", written.take()}, {"kept", std::string(output_buffer, static_cast<size_t>(optr))}};
+    o.state = state_after_run(iptr);
+    output_fd = -1;
+    return o;
+}
+
+// Converts every chunk with words, and with each trace variant added, on
+// both paths, and returns the differences (at most max_reported, each with
+// the chunk's bytes). Standard output and standard error are compared over
+// all chunks of one variant together.
+inline std::vector<std::string> chunk_differences_from_reference(const std::vector<chunk> &chunks,
+                                                                 const Words &words, size_t max_reported = 5)
+{
+    std::vector<std::string> found;
+    memory_file written;
+    for (const Words &variant : TRACE_VARIANTS) {
+        const Words w = with_variant(words, variant);
+        std::vector<outcome> fast, reference;
+        std::pair<std::string, std::string> fast_streams, reference_streams;
+        {
+            captured_streams streams;
+            for (const chunk &c : chunks)
+                fast.push_back(convert_chunk(w, c, false, written));
+            fast_streams = streams.take();
+            for (const chunk &c : chunks)
+                reference.push_back(convert_chunk(w, c, true, written));
+            reference_streams = streams.take();
+        }
+        const std::string prefix = "options \"" + joined(w) + "\", ";
+        for (size_t i = 0; i < chunks.size() && found.size() < max_reported; i++) {
+            const std::string d = difference(fast[i], reference[i]);
+            if (!d.empty())
+                found.push_back(prefix + "chunk \"" + show(chunks[i].bytes) + "\" at " + std::to_string(chunks[i].at)
+                                + ": " + d);
+        }
+        for (const std::string &d : {first_difference("standard output", fast_streams.first, reference_streams.first),
+                                     first_difference("standard error", fast_streams.second,
+                                                      reference_streams.second)})
+            if (!d.empty() && found.size() < max_reported)
+                found.push_back(prefix + d);
+    }
+    reset_state();
+    return found;
+}
+
+} // namespace agreement
