@@ -288,7 +288,10 @@ template <int32_t LineMode>
 {
     const unsigned char *p = c.p;
     char *out = c.out;
-    while (p + 1 < c.limit) {
+    // The last byte the pairs may start at (the loop never starts at the
+    // chunk's first byte, so limit is past it).
+    const unsigned char *const last = c.limit - 1;
+    while (p < last) {
         const size_t first = pair_at(p);
         const size_t second = pair_at(p + 1);
         const int8_t first_step = steps[first];

@@ -28,7 +28,10 @@ struct roman_cursor {
     const std::array<uint8_t, 256> &codes = roman_plain.code;
     const unsigned char *p = c.p;
     char *out = c.out;
-    while (p + 1 < c.limit) {
+    // The last byte the pairs may start at (the loop never starts at the
+    // chunk's first byte, so limit is past it).
+    const unsigned char *const last = c.limit - 1;
+    while (p < last) {
         const uint32_t first_code = codes[p[0]];
         const uint32_t second_code = codes[p[1]];
         if ((first_code | second_code) > PLAIN_FORM_MAX) {
@@ -44,7 +47,7 @@ struct roman_cursor {
         out += second_code;
         p += 2;
     }
-    if (p + 1 == c.limit && codes[*p] <= PLAIN_FORM_MAX) {
+    if (p == last && codes[*p] <= PLAIN_FORM_MAX) {
         put_bytes(out, bytes[*p]);
         out += codes[*p];
         p++;
