@@ -39,7 +39,8 @@ inline void next_line_step()
 // no work header or overlay mark is due (line_start_is_simple()).
 inline constexpr char PLAIN_LINE_START = '\n';
 
-// count next-line codes: count single steps, one after the other.
+// count next-line codes: what count single steps leave, step by step while
+// level z has a text, the steps of the number at once.
 void next_line_steps(int32_t count);
 
 // True when the options give every line start a line feed and no citation

@@ -374,8 +374,12 @@ int32_t count_line_codes(const unsigned char *from, const unsigned char *to)
 }
 
 template <bool Tonos, int32_t LineMode>
-[[gnu::always_inline]] inline loop_result run_greek_loop(const unsigned char *from, const unsigned char *to, char *out)
+[[gnu::always_inline]] inline loop_result run_greek_loop(int32_t from_position, int32_t to_position,
+                                                         int32_t out_position)
 {
+    const unsigned char *const from = input_buffer + from_position;
+    const unsigned char *const to = input_buffer + to_position;
+    char *const out = output_buffer + out_position;
     const greek_tables t{Tonos ? tonos_greek_pairs : greek_pairs, Tonos ? tonos_vowel_forms : vowel_forms,
                          Tonos ? tonos_capital_vowel_forms : capital_vowel_forms};
     const std::array<int8_t, PAIR_COUNT> &steps = LineMode == LINES_PLAIN      ? t.pairs.line_step
@@ -417,7 +421,7 @@ template <bool Tonos, int32_t LineMode>
 
 } // namespace
 
-loop_result greek_loop(const unsigned char *from, const unsigned char *to, char *out, int32_t line_mode)
+loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
     switch (line_mode * 2 + (opt_U370 ? 1 : 0)) {
     case LINES_NONE * 2: return run_greek_loop<false, LINES_NONE>(from, to, out);

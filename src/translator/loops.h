@@ -1,7 +1,9 @@
 // The fast text loops and their contract.
 //
 // A loop is given a span of the chunk, [from, to), of bytes it may take,
-// and the output position out in output_buffer. It looks ahead past to,
+// and the output position out in output_buffer, all as positions in the
+// buffers (so that the compiler sees that the output never overlaps the
+// input, and keeps input bytes in registers across the stores). It looks ahead past to,
 // up to the buffer end, only where the byte-by-byte translator's readers
 // do (diacritics, numbers, the letter after "*"). It takes bytes while
 // every decision they need is one that its tables (built from rules.h) or
@@ -52,11 +54,11 @@ inline loop_result result_of_loop(const unsigned char *next, char *out, const un
 // The Greek loop: state GREEK, no overlay open. -U chooses the vowel forms;
 // line_mode (LINES_NONE, LINES_PLAIN, LINES_PREFIXED) whether and how it
 // takes the line starts of next-line codes.
-loop_result greek_loop(const unsigned char *from, const unsigned char *to, char *out, int32_t line_mode);
+loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode);
 
 // The Roman loop: state ROMAN, no overlay open; line_mode as above (only
 // with -r, where a line start leaves the text Roman).
-loop_result roman_loop(const unsigned char *from, const unsigned char *to, char *out, int32_t line_mode);
+loop_result roman_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode);
 
 // ---------------------------------------------------------------------------
 // What both loops use

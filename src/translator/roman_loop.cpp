@@ -81,8 +81,11 @@ struct roman_cursor {
 }
 
 template <int32_t LineMode>
-[[gnu::noinline]] loop_result run_roman_loop(const unsigned char *from, const unsigned char *to, char *out)
+[[gnu::noinline]] loop_result run_roman_loop(int32_t from_position, int32_t to_position, int32_t out_position)
 {
+    const unsigned char *const from = input_buffer + from_position;
+    const unsigned char *const to = input_buffer + to_position;
+    char *const out = output_buffer + out_position;
     const loop_room room = room_of_loop(from, to, out, UTF8_MAX);
     roman_cursor c{from, from, room.limit, out};
     int32_t spare = room.spare;
@@ -120,7 +123,7 @@ template <int32_t LineMode>
 
 } // namespace
 
-loop_result roman_loop(const unsigned char *from, const unsigned char *to, char *out, int32_t line_mode)
+loop_result roman_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
     switch (line_mode) {
     case LINES_NONE: return run_roman_loop<LINES_NONE>(from, to, out);

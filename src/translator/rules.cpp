@@ -90,11 +90,8 @@ void run_fast_loop(int32_t end)
 {
     if (quasi_bracket_code != 0 || !fast_paths)
         return;
-    const unsigned char *const from = input_buffer + iptr;
-    const unsigned char *const to = input_buffer + end;
-    char *const out = output_buffer + optr;
-    const loop_result result = betastate == ROMAN ? roman_loop(from, to, out, text_paths.roman_line_starts)
-                                                  : greek_loop(from, to, out, text_paths.greek_line_starts);
+    const loop_result result = betastate == ROMAN ? roman_loop(iptr, end, optr, text_paths.roman_line_starts)
+                                                  : greek_loop(iptr, end, optr, text_paths.greek_line_starts);
     iptr = result.next;
     optr = result.out;
 }
