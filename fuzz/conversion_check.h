@@ -6,10 +6,9 @@
 //   - a file and a pipe delivering the same bytes in random pieces give the
 //     same files with the same bytes and the same status;
 //   - every file a run creates lies in its own output directory and is the
-//     output file or a per-work file named after it;
-//   - the converter's fast paths (whole runs of text, line codes taken at
-//     once) give the same files, bytes and status as its reference path,
-//     which takes every byte one at a time through the rules.
+//     output file or a per-work file named after it.
+// The agreement harness (tests/agreement/agreement.h) builds on these runs
+// to compare the fast paths with the reference path.
 // Header-only: the fuzz target and the unit tests each compile it.
 #pragma once
 

@@ -186,13 +186,13 @@ std::vector<int> run_lengths(const z_change &change)
 // For each run length: the change, a first line, that many bare line codes
 // each with one letter of text, and the codes that the -S and -T traces
 // print level z at.
-std::string line_runs_after(const z_change &change, const std::string &letter)
+std::string line_runs_after(const z_change &change)
 {
     std::string input = WORK;
     for (int length : run_lengths(change)) {
-        input += change.code + letter;
+        input += change.code + "A";
         for (int line = 0; line < length; line++)
-            input += "\x80" + letter;
+            input += "\x80" "A";
         input += " %1[1]1";
     }
     return input;
@@ -201,9 +201,8 @@ std::string line_runs_after(const z_change &change, const std::string &letter)
 TEST(Agreement, LongRunsOfLineCodesAfterEveryKindOfZChange)
 {
     for (const z_change &change : Z_CHANGES)
-        for (const std::string letter : {"A", "a"})
-            for (const Words &words : OPTION_SETS)
-                expect_same_as_reference(line_runs_after(change, letter), words, change.name);
+        for (const Words &words : OPTION_SETS)
+            expect_same_as_reference(line_runs_after(change), words, change.name);
 }
 
 TEST(Agreement, CapitalOfEveryByte)

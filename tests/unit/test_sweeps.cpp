@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -199,11 +200,22 @@ TEST_F(Sweep, EveryByteAfterThirtyOneTextCharacters)
                 check(words, LINE_START + code + text31 + byte(b) + TAIL);
 }
 
-// Text of exactly length bytes, with ID codes every line.
+// Lines of text, an ID code every line, for the last bytes before the
+// chunk boundary; before them an end-of-block code and its zero padding,
+// which the block scanner passes over at once. The text loops then run
+// into the boundary from a few lines before it, as with a chunk of text,
+// while each of the tens of thousands of inputs converts only those lines
+// (seven times over, in the sweep and the agreement harness).
+constexpr size_t FILLER_TEXT = 96;
+
+// Exactly length bytes of that.
 std::string filler(size_t length)
 {
     const std::string line = "\x80KAI\\ TO\\N LO/GON E)/FH ";
+    const size_t text = std::min(length, FILLER_TEXT);
     std::string s;
+    if (length > text)
+        s = "\xFE" + std::string(length - text - 1, '\0');
     while (s.size() < length)
         s += line;
     s.resize(length);
