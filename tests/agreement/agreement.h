@@ -149,10 +149,8 @@ public:
     {
         std::fflush(stdout);
         std::fflush(stderr);
-        dup2(saved_out_, STDOUT_FILENO);
-        dup2(saved_err_, STDERR_FILENO);
-        close(saved_out_);
-        close(saved_err_);
+        restore(saved_out_, STDOUT_FILENO);
+        restore(saved_err_, STDERR_FILENO);
     }
     captured_streams(const captured_streams &) = delete;
     captured_streams &operator=(const captured_streams &) = delete;
@@ -166,6 +164,18 @@ public:
     }
 
 private:
+    // Puts the stream back as it was; a stream that was closed (as the
+    // fuzzing engine may close standard error) is closed again.
+    static void restore(int saved, int stream)
+    {
+        if (saved < 0) {
+            close(stream);
+            return;
+        }
+        dup2(saved, stream);
+        close(saved);
+    }
+
     // One memory file per stream for the whole process, reused by every
     // capture.
     static memory_file &stream_file(int stream)
@@ -312,7 +322,9 @@ inline std::string difference_from_reference(const std::string &input, const Wor
         const outcome reference = convert_file(w, dir.input, dir.b, true, streams);
         if (fast != nullptr && variant.empty())
             *fast = fast_run;
-        const std::string d = difference(fast_run, reference);
+        // Two runs that did nothing would agree: every conversion leaves
+        // at least its output file.
+        const std::string d = fast_run.files.empty() ? "the conversion left no file" : difference(fast_run, reference);
         if (!d.empty())
             return "options \"" + joined(w) + "\": " + d;
     }
@@ -343,6 +355,7 @@ inline outcome convert_chunk(const Words &words, const chunk &c, bool reference,
     outcome o;
     if (!conversion_check::set_command_line(words, "", "", &in, &out))
         return o;
+    o.status = "scans:"; // then the result of each scan
     if (reference)
         fast_paths = 0;
     betastate = opt_roman ? ROMAN : GREEK;
@@ -355,7 +368,7 @@ inline outcome convert_chunk(const Words &words, const chunk &c, bool reference,
     for (int32_t stalled = 0; iptr < end && stalled < 2;) {
         const int32_t before = iptr;
         const int32_t result = process_beta(end - iptr);
-        o.status += std::to_string(result) + " ";
+        o.status += " " + std::to_string(result);
         if (result == -1)
             break;
         stalled = iptr == before ? stalled + 1 : 0;
@@ -392,7 +405,8 @@ inline std::vector<std::string> chunk_differences_from_reference(const std::vect
         }
         const std::string prefix = "options \"" + joined(w) + "\", ";
         for (size_t i = 0; i < chunks.size() && found.size() < max_reported; i++) {
-            const std::string d = difference(fast[i], reference[i]);
+            // An empty status: the options were refused, nothing ran.
+            const std::string d = fast[i].status.empty() ? "the options were refused" : difference(fast[i], reference[i]);
             if (!d.empty())
                 found.push_back(prefix + "chunk \"" + show(chunks[i].bytes) + "\" at " + std::to_string(chunks[i].at)
                                 + ": " + d);

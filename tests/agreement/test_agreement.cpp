@@ -474,8 +474,19 @@ TEST(Agreement, WhenTheOutputBufferFills)
                               std::memset(output_buffer, 'x', sizeof output_buffer);
                               optr = OUTPUT_SIZE - room;
                           }});
-    for (const Words &words : STRING_OPTION_SETS)
+    for (const Words &words : STRING_OPTION_SETS) {
         expect_chunks_same_as_reference(chunks, words, "output buffer nearly full");
+        for (const chunk &c : chunks) {
+            agreement::outcome fast;
+            {
+                agreement::memory_file written;
+                agreement::captured_streams streams;
+                fast = agreement::convert_chunk(words, c, false, written);
+            }
+            EXPECT_LE(fast.files[1].second.size(), static_cast<size_t>(OUTPUT_SIZE)) << agreement::joined(words);
+        }
+    }
+    reset_state();
 }
 
 // ---------------------------------------------------------------------------
