@@ -85,31 +85,24 @@ static_assert(sizeof "AEHIOUWR" == sizeof accented_chars);
 static_assert(vowel_tables.small['W'] == omega.data() && vowel_tables.capital['R'] == Rho.data());
 static_assert(vowel_tables.small['S'] == nullptr && vowel_tables.capital['a'] == nullptr);
 
-// The diacritics in input_buffer from position pos on: end is the position
-// of the first byte that ends the run (INPUT_SIZE when the run reaches the
-// buffer end), set the diacritic set that store_accents would leave after
-// the same characters one by one.
+// The diacritic run in input_buffer from position pos on, as the diacritic
+// reader reads it (bounded by the buffer end, or by an earlier position
+// stop): end is the position of the first byte that ends the run (stop
+// when the run reaches it), set the diacritic set that store_accents would
+// leave after the same characters one by one.
 struct accent_run {
     int32_t end;
     int32_t set;
 };
 
-inline accent_run read_accent_run(const accent_steps &steps, int32_t pos)
+inline accent_run read_accent_run(const accent_steps &steps, int32_t pos, int32_t stop = INPUT_SIZE)
 {
     int32_t set = 0;
-    for (; pos <= INPUT_LAST; pos++) {
+    for (; pos < stop; pos++) {
         const int32_t step = steps.step[input_buffer[pos]];
         if (step == END_OF_ACCENTS)
             break;
         set |= step;
     }
     return {pos, set & ACCENT_READ_MASK};
-}
-
-// True when the diacritic reader would read nothing at pos: pos is past the
-// buffer end or holds a byte that ends the run (not a NUL, which it would
-// pass over).
-inline bool accent_run_is_empty(const accent_steps &steps, int32_t pos)
-{
-    return pos > INPUT_LAST || steps.step[input_buffer[pos]] == END_OF_ACCENTS;
 }

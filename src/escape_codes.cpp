@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "morva.h"
+#include "quotation.h"
 #include "symbol_tables.h"
 
 namespace {
@@ -51,22 +52,6 @@ void set_text_state(int32_t state)
 {
     betastate = state;
     accents = 0;
-}
-
-// "\"": quotation number n opens when it is closed and closes when it is
-// open; each number keeps its own state.
-void toggle_quotation(int32_t n)
-{
-    if (!within(quotation_open_symbol, n))
-        return;
-    const auto entry = static_cast<std::size_t>(n); // 0 <= n < 61, checked above
-    if (quotation_open[n]) {
-        output_utf(quotation_close_symbol[entry]);
-        quotation_open[n] = 0;
-    } else {
-        output_utf(quotation_open_symbol[entry]);
-        quotation_open[n] = 1;
-    }
 }
 
 // "@": 0 is two blanks, 1 a page break (a form feed with -p only).
@@ -156,7 +141,8 @@ void handle_escape_codes(int32_t ch, int32_t n)
         break;
     case '"':
         trace_special(ch, n);
-        toggle_quotation(n);
+        if (is_quotation_number(n))
+            output_utf(toggle_quotation(n));
         break;
     case '@':
         trace_special(ch, n);

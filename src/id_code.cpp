@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "id_code_tables.h"
+#include "line_start.h"
 #include "morva.h"
 
 namespace {
@@ -56,7 +57,7 @@ int32_t code_length(const unsigned char *code, int32_t available)
     int32_t lead = code[0];
     if (!has_command(lead))
         return 1;
-    int32_t command = lead & 15;
+    const size_t command = static_cast<size_t>(lead & 15);
     int32_t length = (is_escape(lead) ? 2 : 1) + command_fixed_operands[command];
     if (available < length)
         return INCOMPLETE;
@@ -265,7 +266,7 @@ int32_t decode_lead(const unsigned char *code)
     }
     if (opt_debug_cit)
         std::printf("morva: IDchar %x case %x\n", lead, (lead >> 4) & 7);
-    id_level = level_code_row[(lead >> 4) - 8];
+    id_level = level_code_row[static_cast<size_t>((lead >> 4) - 8)];
     return 1;
 }
 
@@ -274,11 +275,9 @@ int32_t decode_lead(const unsigned char *code)
 // chunk). position is where a single-byte code lay. Returns 0, -1 or -2.
 int32_t run_code(const unsigned char *code, int32_t position, int32_t end)
 {
-    id_process = 0;
     if (!has_command(code[0]))
         return run_mark(code[0], position, end);
     int32_t operands = decode_lead(code);
-    id_process = 1;
     int32_t result = execute_command(code + operands);
     if (opt_debug_cit)
         std::printf("morva: Command: %x ID level: %d, Binary: %d, ASCII: %s iptr++ %x\n", id_command,

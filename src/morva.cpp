@@ -291,92 +291,11 @@ int32_t end_run(run_files *files, int32_t status)
     return status;
 }
 
-// ---------------------------------------------------------------------------
-// The line start
-// ---------------------------------------------------------------------------
-
-// Opens a new output line: the work header after a work citation (with
-// -a/-b/-c/-d), a line feed (none with -N), the citation prefix; then the
-// text state of a line start. simple_lines is line_start_is_simple().
-void open_line(bool simple_lines)
-{
-    // The usual line start: no header due, no prefix, no overlay mark after
-    // the line feed; only the line feed itself.
-    if (simple_lines && !book_change && quasi_bracket_code == 0) {
-        append_utf8(utf8_form_of('\n'));
-    } else {
-        if (book_change) {
-            if (opt_cit_id)
-                output_work_header();
-            book_change = 0;
-        }
-        if (!opt_nospace)
-            output_utf('\n');
-        output_string(citation_prefix());
-    }
-    start_new_line = 0;
-    betastate = opt_roman ? ROMAN : GREEK;
-    line_starts++;
-}
-
-// True when the options give every line start a line feed and no citation
-// prefix (citation_prefix would return an empty text).
-bool line_start_is_simple()
-{
-    return !opt_nospace && !opt_cprefix && !opt_blank && !opt_ebook_cit_x && !opt_ebook_cit_y && !opt_vcit
-        && !opt_wcit && !opt_xcit && !opt_ycit && !opt_zcit;
-}
-
-// The block scanner's fast path for the ID code of an ordinary line: the
-// lone byte LEAD_NEXT_LINE followed by a text byte, with no code held from
-// the chunk before. It runs command 0 on level z exactly as id_code would
-// (z has no inner levels to reset, and the command cannot stop the run) and
-// returns true with iptr on the text byte; false, with nothing done, when
-// id_code must take the byte. Only without -C and -V, whose traces the
-// decoder prints (the caller checks that).
-bool take_next_line_code(int32_t end)
-{
-    if (input_buffer[iptr] != LEAD_NEXT_LINE || id_pending_count > 0 || optr > ID_OUTPUT_FULL
-        || iptr + 1 >= end)
-        return false;
-    const int32_t next = input_buffer[iptr + 1];
-    if (next == 0 || next >= 0x80)
-        return false;
-    id_process = 1;
-    id_command = 0;
-    id_level = LEVEL_Z;
-    advance_citation(LEVEL_Z);
-    iptr++;
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Output buffer
 // ---------------------------------------------------------------------------
-
-void output_string(const char *text)
-{
-    // With no overlay open, every byte is its own one-byte form (a negative
-    // value stands for its low byte): copied as it is, with the buffer
-    // written out at the same places as output_utf would.
-    if (quasi_bracket_code != 0) {
-        for (const char *c = text; *c != '\0'; c++)
-            output_utf(static_cast<signed char>(*c));
-        return;
-    }
-    int32_t out = optr;
-    for (const char *c = text; *c != '\0'; c++) {
-        if (out > OUTPUT_SIZE - UTF8_MAX) {
-            optr = out;
-            write_output_buffer();
-            out = optr;
-        }
-        output_buffer[out++] = *c;
-    }
-    optr = out;
-}
 
 int32_t write_output_text(const char *text, int32_t count)
 {
@@ -440,65 +359,6 @@ void write_earlier_output()
 {
     if (output_earlier > 0)
         write_output_bytes(output_earlier);
-}
-
-// ---------------------------------------------------------------------------
-// Block scanner
-// ---------------------------------------------------------------------------
-
-// Walks the chunk from iptr: NUL bytes are skipped, a byte of 0x80 or above
-// (or the rest of an ID code cut by the previous chunk end) goes to the
-// ID-code decoder, and a text byte to the translator, after the line start
-// when an ID-code run came before it. The output buffer never overflows here:
-// output_utf writes it out whenever it fills.
-int32_t process_beta(int32_t size)
-{
-    int32_t result = 0;
-    const int32_t end = iptr + size;
-    // Constant for the run: whether lines may take the fast paths.
-    const bool fast_codes = fast_paths && !opt_debug_cit && !opt_verbose;
-    const bool simple_lines = line_start_is_simple();
-    // The Greek text loop may then take the ordinary line start itself: as
-    // a line feed alone, or with what the options print (and where, with
-    // -r, the text state changes to Roman, it stops after the line start).
-    line_starts_in_text = !fast_codes                 ? LINES_NONE
-                          : simple_lines && !opt_roman ? LINES_PLAIN
-                                                       : LINES_PREFIXED;
-    // The Roman loop only with -r, where a line start leaves the text
-    // Roman (without it a line start turns the text Greek).
-    roman_line_starts = !fast_codes || !opt_roman ? LINES_NONE : simple_lines ? LINES_PLAIN : LINES_PREFIXED;
-    if (opt_verbose)
-        std::printf("\n\nmorva: process_beta - %d bytes, iptr = %4.4x, iptr_max = %4.4x", size, iptr, end);
-    while (iptr <= INPUT_LAST && iptr < end) {
-        int32_t byte = input_buffer[iptr];
-        if (byte >= 0x80 || id_pending_count > 0) {
-            if (fast_codes && take_next_line_code(end)) {
-                // The text byte follows: the line starts at once.
-                open_line(simple_lines);
-                beta_code(end - iptr);
-                continue;
-            }
-            if (opt_roman)
-                betastate = ROMAN;
-            result = id_code(end - iptr);
-            if (result == -1 && opt_verbose)
-                std::printf("\nmorva: EOF while processing id code");
-            if (result == -2 && opt_verbose)
-                std::printf("\nmorva: book change request");
-            start_new_line = 1;
-            if (result == -1 || result == -2)
-                break;
-        } else if (byte == 0) {
-            iptr++;
-        } else {
-            if (start_new_line)
-                open_line(simple_lines);
-            beta_code(end - iptr);
-        }
-    }
-    if (opt_verbose)
-        std::printf("\nmorva: iptr - %4.4x, optr - %4.4x ", iptr, optr);
-    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -584,6 +444,7 @@ int32_t morva(const char *input_path, const char *output_path)
     std::memset(icitation, 0, sizeof icitation);
     id_level = 0;
     betastate = opt_roman ? ROMAN : GREEK;
+    choose_text_paths();
 
     int32_t status = convert_chunks(&files, first_chunk_end);
     if (status < 0) {

@@ -75,7 +75,6 @@ extern int32_t iptr;
 extern char output_buffer[OUTPUT_SIZE];
 extern int32_t optr;
 extern int32_t start_new_line;
-extern int64_t line_starts;
 
 // Where output_buffer goes when it is written out (the driver sets these).
 extern int32_t output_fd;
@@ -85,16 +84,31 @@ extern int32_t write_failed;
 
 // Text translation.
 extern int32_t fast_paths;
-extern int32_t line_starts_in_text;
-extern int32_t roman_line_starts;
 
-// How the Greek text loop (line_starts_in_text) and the Roman one
-// (roman_line_starts) take the line start of the ordinary line code: not
-// at all, as a line feed, or as the line feed and the citation prefix of
-// the options.
+// How the Greek text loop and the Roman one take the line start of the
+// ordinary line code: not at all, as a line feed, or as the line feed and
+// the citation prefix of the options.
 inline constexpr int32_t LINES_NONE = 0;
 inline constexpr int32_t LINES_PLAIN = 1;
 inline constexpr int32_t LINES_PREFIXED = 2;
+
+// The choices of the block scanner that hold for a whole run, made once
+// from the options and fast_paths by choose_text_paths (the driver calls it
+// at its start; the block scanner calls it when a scan comes first).
+struct text_path_choice {
+    bool chosen;             // false until choose_text_paths ran for this run
+    bool fast_codes;         // lines may take the fast paths (no -C, no -V)
+    bool simple_lines;       // line_start_is_simple()
+    int32_t greek_line_starts; // LINES_NONE, LINES_PLAIN or LINES_PREFIXED
+    int32_t roman_line_starts; // the same for the Roman text loop
+    bool keep_greek_lines;   // the Greek loop may keep its line start (line_start.h)
+    bool keep_roman_lines;   // the same for the Roman loop
+};
+extern text_path_choice text_paths;
+void choose_text_paths();
+
+// Line starts opened so far in the run, on every path.
+extern int64_t line_starts;
 extern int32_t betastate;
 extern int32_t accents;
 extern int32_t quasi_bracket_code;
@@ -108,7 +122,6 @@ extern int32_t book_change;
 extern int32_t id_level;
 extern int32_t id_command;
 extern int32_t id_char;
-extern int32_t id_process;
 extern unsigned char id_pending[ID_CODE_MAX];
 extern int32_t id_pending_count;
 
@@ -293,13 +306,13 @@ int32_t write_normalised(const char *text, int32_t count);
 int32_t flush_normalised();
 
 // ---------------------------------------------------------------------------
-// Text translator (beta_code.cpp)
+// Text translator (translator/rules.cpp; its decisions in translator/rules.h)
 // ---------------------------------------------------------------------------
 
 // Translates a text run starting at iptr, at most size bytes, up to the next
-// byte of 0x80 or above (left unread). With line_starts_in_text set (by the
-// block scanner), the ordinary line codes inside the run are taken too, as
-// the block scanner would take them.
+// byte of 0x80 or above (left unread). With the fast paths, the ordinary
+// line codes inside the run may be taken too, as the block scanner would
+// take them (see text_paths).
 void beta_code(int32_t size);
 // The decimal number at iptr: its value, 0 with no digit, -1 when incomplete.
 int32_t getnum();
@@ -328,6 +341,7 @@ const int32_t *vowel_table_for(int32_t letter, int32_t capital);
 
 // One code character ch and the number n after it.
 void handle_escape_codes(int32_t ch, int32_t n);
+// The quotation toggle of "\"" is in quotation.h.
 
 // ---------------------------------------------------------------------------
 // ID-code decoder (id_code.cpp)
@@ -344,49 +358,6 @@ inline constexpr int32_t ID_OUTPUT_FULL = 0xFFFFE;
 
 // The single-byte code of nearly every line: command 0 at level z.
 inline constexpr int32_t LEAD_NEXT_LINE = 0x80;
-
-// The largest number of a level: counting stops there, as getnum's numbers
-// do, rather than overflowing.
-inline constexpr int32_t CITATION_NUMBER_MAX = INT32_MAX;
-
-// Command 0 on level: the next number, or the next letter when the level
-// has a text. A last character that passes 0xFF becomes the NUL that ends
-// the text, which is then one character shorter. The decoder runs it for
-// every line; the block scanner's fast path for the lone byte
-// LEAD_NEXT_LINE runs it too.
-inline void advance_citation(int32_t level)
-{
-    char *text = citation[level];
-    if (text[0] == '\0') {
-        if (icitation[level] < CITATION_NUMBER_MAX)
-            icitation[level]++;
-        return;
-    }
-    std::size_t length = std::strlen(text);
-    text[length - 1] = static_cast<char>(text[length - 1] + 1);
-}
-
-// Command 0 on level, count times over, in steps of whole characters: the
-// same as count calls of advance_citation. The last character moves on
-// until it wraps to NUL and drops off; once the text is empty the number
-// counts the rest.
-inline void advance_citation_by(int32_t level, int32_t count)
-{
-    char *text = citation[level];
-    std::size_t length = std::strlen(text);
-    while (count > 0 && length > 0) {
-        const int32_t last = static_cast<unsigned char>(text[length - 1]);
-        const int32_t to_wrap = 256 - last;
-        if (count < to_wrap) {
-            text[length - 1] = static_cast<char>(last + count);
-            return;
-        }
-        count -= to_wrap;
-        text[--length] = '\0';
-    }
-    const int64_t number = static_cast<int64_t>(icitation[level]) + count;
-    icitation[level] = number > CITATION_NUMBER_MAX ? CITATION_NUMBER_MAX : static_cast<int32_t>(number);
-}
 
 // ---------------------------------------------------------------------------
 // Line-start citation prefixes (citation.cpp)

@@ -14,7 +14,6 @@ int32_t iptr;                           // next unread byte of input_buffer, 0 a
 char output_buffer[OUTPUT_SIZE];        // converted UTF-8 bytes not yet written
 int32_t optr;                           // bytes used in output_buffer, 0..OUTPUT_SIZE
 int32_t start_new_line;                 // 1: the next text byte opens an output line
-int64_t line_starts;                    // output lines opened by open_line since reset_state
 
 // --- Destination of output_buffer ------------------------------------------
 int32_t output_fd = -1;   // descriptor the buffer is written to; -1 before the driver opens one
@@ -24,8 +23,8 @@ int32_t write_failed;     // 1 after a write of converted text failed
 
 // --- Text translation ------------------------------------------------------
 int32_t fast_paths = 1;                     // 1: whole runs of text and line codes at once; 0: byte by byte (the tests compare)
-int32_t line_starts_in_text;                // LINES_NONE, LINES_PLAIN or LINES_PREFIXED: how the Greek text loop takes line starts
-int32_t roman_line_starts;                  // the same for the Roman text loop
+text_path_choice text_paths;               // the run's choice of paths (see morva.h)
+int64_t line_starts;                        // line starts opened in the run
 int32_t betastate = GREEK;                  // GREEK (1) or ROMAN (2)
 int32_t accents;                            // diacritic bit set 0..31, 32..34 after the -U remap
 int32_t quasi_bracket_code;                 // combining mark of the open overlay, 0 for none
@@ -39,7 +38,6 @@ int32_t book_change;                                 // 1: a work citation was s
 int32_t id_level;                                    // level (row 0..51) of the current ID code
 int32_t id_command;                                  // command 0..15 of the current ID code
 int32_t id_char;                                     // position in the text operand being read
-int32_t id_process;                                  // 1 when the lead byte decoded a command
 unsigned char id_pending[ID_CODE_MAX];               // bytes of an ID code cut by the chunk end
 int32_t id_pending_count;                            // bytes held in id_pending, 0 for none
 
@@ -87,7 +85,6 @@ void reset_state()
     iptr = 0;
     optr = 0;
     start_new_line = 0;
-    line_starts = 0;
 
     output_fd = -1;
     output_earlier = 0;
@@ -95,8 +92,8 @@ void reset_state()
     write_failed = 0;
 
     fast_paths = 1;
-    line_starts_in_text = 0;
-    roman_line_starts = 0;
+    text_paths = text_path_choice{};
+    line_starts = 0;
     betastate = GREEK;
     accents = 0;
     quasi_bracket_code = 0;
@@ -109,7 +106,6 @@ void reset_state()
     id_level = 0;
     id_command = 0;
     id_char = 0;
-    id_process = 0;
     id_pending_count = 0;
 
     work_files_count = 0;

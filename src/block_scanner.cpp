@@ -1,0 +1,86 @@
+// The block scanner: the walk over a chunk that alternates between ID-code
+// runs, which go to the decoder, and text runs, which go to the translator
+// after the line start that an ID-code run calls for.
+#include <cstdio>
+
+#include "line_start.h"
+#include "morva.h"
+
+void choose_text_paths()
+{
+    text_path_choice &paths = text_paths;
+    paths.fast_codes = fast_paths && !opt_debug_cit && !opt_verbose;
+    paths.simple_lines = line_start_is_simple();
+    // The Greek text loop may take the ordinary line start itself: as a
+    // line feed alone, or with what the options print (and where, with -r,
+    // the text state changes to Roman, it stops after the line start).
+    paths.greek_line_starts = !paths.fast_codes                      ? LINES_NONE
+                              : paths.simple_lines && !opt_roman ? LINES_PLAIN
+                                                                 : LINES_PREFIXED;
+    // The Roman loop only with -r, where a line start leaves the text
+    // Roman (without it a line start turns the text Greek).
+    paths.roman_line_starts = !paths.fast_codes || !opt_roman ? LINES_NONE
+                              : paths.simple_lines            ? LINES_PLAIN
+                                                              : LINES_PREFIXED;
+    paths.keep_greek_lines = paths.greek_line_starts == LINES_PREFIXED && line_start_can_be_kept(GREEK);
+    paths.keep_roman_lines = paths.roman_line_starts == LINES_PREFIXED && line_start_can_be_kept(ROMAN);
+    paths.chosen = true;
+}
+
+namespace {
+
+// An ID-code run at iptr through the decoder (with -r the text state turns
+// Roman first). Returns the decoder's result; the next text byte opens a
+// line.
+int32_t scan_id_codes(int32_t end)
+{
+    if (opt_roman)
+        betastate = ROMAN;
+    const int32_t result = id_code(end - iptr);
+    if (result == -1 && opt_verbose)
+        std::printf("\nmorva: EOF while processing id code");
+    if (result == -2 && opt_verbose)
+        std::printf("\nmorva: book change request");
+    start_new_line = 1;
+    return result;
+}
+
+} // namespace
+
+// Walks the chunk from iptr: NUL bytes are skipped, a byte of 0x80 or above
+// (or the rest of an ID code cut by the previous chunk end) goes to the
+// ID-code decoder, and a text byte to the translator, after the line start
+// when an ID-code run came before it. The output buffer never overflows
+// here: output_utf writes it out whenever it fills.
+int32_t process_beta(int32_t size)
+{
+    if (!text_paths.chosen)
+        choose_text_paths();
+    int32_t result = 0;
+    const int32_t end = iptr + size;
+    if (opt_verbose)
+        std::printf("\n\nmorva: process_beta - %d bytes, iptr = %4.4x, iptr_max = %4.4x", size, iptr, end);
+    while (iptr <= INPUT_LAST && iptr < end) {
+        const int32_t byte = input_buffer[iptr];
+        if (byte >= 0x80 || id_pending_count > 0) {
+            if (text_paths.fast_codes && take_next_line_code(end)) {
+                // The text byte follows: the line starts at once.
+                open_line();
+                beta_code(end - iptr);
+                continue;
+            }
+            result = scan_id_codes(end);
+            if (result == -1 || result == -2)
+                break;
+        } else if (byte == 0) {
+            iptr++;
+        } else {
+            if (start_new_line)
+                open_line();
+            beta_code(end - iptr);
+        }
+    }
+    if (opt_verbose)
+        std::printf("\nmorva: iptr - %4.4x, optr - %4.4x ", iptr, optr);
+    return result;
+}

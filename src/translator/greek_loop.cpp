@@ -1,0 +1,434 @@
+// The Greek loop: one step per byte, chosen by the byte and the byte before
+// it (the pair tables of tables.h), and the few slow steps it takes itself
+// through the rule functions. Contract in loops.h.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "line_start.h"
+#include "morva.h"
+#include "quotation.h"
+#include "translator/loops.h"
+#include "translator/rules.h"
+#include "translator/tables.h"
+
+namespace {
+
+// The position of the loop and what it may still take: the input at p
+// (the run began at start and the loop takes bytes before limit), the
+// output at out, and the spare room for kept line starts. The loop's
+// functions take it by reference and are all inlined, so that it lives in
+// registers; the out-of-line ones take and return its fields by value.
+struct greek_cursor {
+    const unsigned char *p;
+    const unsigned char *start;
+    const unsigned char *limit;
+    char *out;
+    int32_t spare;
+};
+
+// The kept line start of a run, and whether the options allow one.
+struct greek_lines {
+    bool keep;
+    kept_line_start kept;
+};
+
+// The tables of one -U setting.
+struct greek_tables {
+    const greek_pair_table &pairs;
+    const vowel_form_table &vowels;
+    const vowel_form_table &capitals;
+};
+
+const unsigned char *const BUFFER_END = input_buffer + INPUT_SIZE;
+
+int32_t position_of(const unsigned char *p) { return static_cast<int32_t>(p - input_buffer); }
+
+// The pair index of the bytes at p - 1 and p, in one 16-bit load.
+[[gnu::always_inline]] inline size_t pair_at(const unsigned char *p)
+{
+    uint16_t pair;
+    std::memcpy(&pair, p - 1, sizeof pair);
+    if constexpr (std::endian::native == std::endian::big)
+        pair = static_cast<uint16_t>(pair >> 8 | pair << 8);
+    return pair;
+}
+
+// What a slow step holds back is written first, as its bytes give it.
+[[gnu::always_inline]] inline void put_held(greek_cursor &c, uint32_t held)
+{
+    put_bytes(c.out, held);
+    c.out += static_cast<int32_t>(held >> HELD_LENGTH_SHIFT);
+}
+
+// The diacritics at p as characters of their own (after a letter that
+// does not take them), up to the limit.
+[[gnu::always_inline]] inline void put_diacritic_characters(greek_cursor &c)
+{
+    for (; c.p < c.limit && is_greek_diacritic(*c.p); c.p++)
+        c.out = put_form(c.out, greek_bytes.fixed_form[*c.p]);
+}
+
+// A diacritic run that goes on past the pair before p: after a vowel that
+// the loop wrote with the run's first diacritic (or bare, after a NUL), the
+// vowel is written again with the whole run, as the diacritic reader reads
+// it (read_accent_run). After anything else the diacritics are characters
+// of their own.
+struct run_position {
+    const unsigned char *p;
+    char *out;
+};
+
+[[gnu::noinline]] run_position extend_long_run(greek_cursor c, const vowel_form_table &vowels)
+{
+    const unsigned char *first = c.p - 1;
+    while (first > c.start && is_greek_diacritic(first[-1]))
+        first--;
+    if (first > c.start && is_accented_char(first[-1])) {
+        const auto &vowel = vowels.form[VOWEL_ROW_FIRST + greek_bytes.vowel_number[first[-1]]];
+        const accent_run before = read_accent_run(greek_accent_steps, position_of(first), position_of(c.p));
+        const accent_run run = read_accent_run(greek_accent_steps, position_of(c.p));
+        c.out -= vowel[static_cast<size_t>(before.set)].length;
+        c.out = put_form(c.out, vowel[static_cast<size_t>(before.set | run.set)]);
+        c.p = input_buffer + run.end;
+    } else {
+        put_diacritic_characters(c);
+    }
+    return {c.p, c.out};
+}
+
+// PAIR_RUN, a diacritic (or NUL) at p after one at p - 1. Mostly a vowel
+// with two diacritics, after which the run ends: the vowel written with
+// the first is written again with both (their values combine by OR, as
+// the reader combines them).
+[[gnu::always_inline]] inline void extend_run(greek_cursor &c, const vowel_form_table &vowels)
+{
+    const unsigned char *p = c.p;
+    if (p - 2 >= c.start && p + 1 < BUFFER_END && is_accented_char(p[-2]) && !is_greek_diacritic(p[1])) {
+        const auto &vowel = vowels.form[VOWEL_ROW_FIRST + greek_bytes.vowel_number[p[-2]]];
+        const size_t before = static_cast<size_t>(greek_accent_steps.step[p[-1]]);
+        c.out -= vowel[before].length;
+        c.out = put_form(c.out, vowel[before | static_cast<size_t>(greek_accent_steps.step[p[0]])]);
+        c.p++;
+        return;
+    }
+    const run_position end = extend_long_run(c, vowels);
+    c.p = end.p;
+    c.out = end.out;
+}
+
+// PAIR_QUOTATION, the code "\"" at p and its number, as getnum reads it
+// and handle_escape_codes takes it (toggle_quotation). Numbers of more
+// than three digits, or that the buffer end cuts, and the traces of -S
+// are left to the translator (false, with nothing done).
+[[gnu::always_inline]] inline bool take_quotation(greek_cursor &c)
+{
+    const unsigned char *q = c.p + 1;
+    int32_t n = 0;
+    for (int32_t digits = 0; digits < 3 && q < BUFFER_END && is_digit(*q); digits++, q++)
+        n = n * 10 + (*q - '0');
+    if (q >= BUFFER_END || is_digit(*q) || opt_debug_special)
+        return false;
+    if (is_quotation_number(n))
+        c.out = put_form(c.out, utf8_form_of(toggle_quotation(n)));
+    c.p = q;
+    return true;
+}
+
+// PAIR_CAPITAL, "*" at p: its diacritics, the letter, and the diacritics
+// after it when none came before, as translate_capital reads them, with
+// the character of capital_character (through its tables). True with p
+// after them, before the limit. A "*" without a letter before the buffer
+// end, and a capital sigma, are left to the translator (false, with
+// nothing done), as is a capital that reaches the limit (false, after it).
+[[gnu::always_inline]] inline bool take_capital(greek_cursor &c, const vowel_form_table &capitals)
+{
+    accent_run run = read_accent_run(greek_accent_steps, position_of(c.p + 1));
+    if (run.end >= INPUT_SIZE)
+        return false;
+    const uint64_t letter = capital_letters.entry[input_buffer[run.end]];
+    const uint32_t kind = static_cast<uint32_t>(letter >> 32);
+    if (kind == PLAIN_STOP)
+        return false;
+    c.p = input_buffer + run.end + 1;
+    const bool marked_before = run.set != 0;
+    if (!marked_before) {
+        run = read_accent_run(greek_accent_steps, position_of(c.p));
+        c.p = input_buffer + run.end;
+    }
+    if (kind <= PLAIN_FORM_MAX) {
+        put_bytes(c.out, static_cast<uint32_t>(letter));
+        c.out += kind;
+    } else {
+        c.out = put_form(c.out, capitals.form[kind][static_cast<size_t>(run.set)]);
+    }
+    // Diacritics after a letter that had some before it are characters of
+    // their own, and the byte after the capital owes nothing to the letter.
+    if (marked_before)
+        put_diacritic_characters(c);
+    return c.p < c.limit;
+}
+
+// PAIR_SIGMA_NUMBER, a digit at p after a held-back sigma: a one-digit 1,
+// 2 or 3 chooses the form (sigma_of_number); any other number, and more
+// digits, are left to the translator (false, with the sigma given back).
+[[gnu::always_inline]] inline bool take_sigma_number(greek_cursor &c)
+{
+    const int32_t n = *c.p - '0';
+    const int32_t form = sigma_of_number(n);
+    if (form == 0 || is_digit(c.p[1])) {
+        c.p--;
+        return false;
+    }
+    c.out = put_form(c.out, utf8_form_of(form));
+    c.p++;
+    return c.p < c.limit;
+}
+
+// The first line start of a run with a prefix, through open_line_at, when
+// the longest line start fits and no work header is due (false, with the
+// next-line code given back, otherwise). Kept for the next lines when the
+// options allow. False also when the line start leaves the text Roman (-r).
+struct line_opened {
+    greek_cursor c;
+    bool go_on;
+};
+
+[[gnu::noinline]] line_opened open_prefixed_line(greek_cursor c, greek_lines &lines)
+{
+    if (output_buffer + OUTPUT_SIZE - c.out < 1 + OUTBUF_SIZE + PAIR_STORE || book_change != 0) {
+        c.p--;
+        return {c, false};
+    }
+    next_line_step();
+    char *const line = c.out;
+    c.out = open_line_at(c.out);
+    lines.kept.ready = false;
+    if (lines.keep)
+        keep_line_start(lines.kept, line, c.out);
+    if (betastate != GREEK)
+        return {c, false};
+    const loop_room room = room_of_loop(c.p, c.limit, c.out, PAIR_STORE);
+    c.limit = room.limit;
+    c.spare = room.spare;
+    return {c, c.p < c.limit};
+}
+
+// PAIR_LINE: the next-line code before p opens a line with a prefix. After
+// the first in the run, mostly a copy of the kept line start. False where
+// the loop stops.
+[[gnu::always_inline]] inline bool take_prefixed_line(greek_cursor &c, greek_lines &lines)
+{
+    if (lines.kept.ready && c.spare >= KEPT_LINE_COST) [[likely]] {
+        c.out = put_kept_line_start(c.out, lines.kept);
+        c.spare -= KEPT_LINE_COST;
+        return true;
+    }
+    const line_opened opened = open_prefixed_line(c, lines);
+    c = opened.c;
+    return opened.go_on;
+}
+
+// One slow step at p, of the pair at index. Returns false where the loop
+// stops; otherwise index is the pair to look up next.
+template <int32_t LineMode>
+[[gnu::always_inline]] inline bool take_slow_step(greek_cursor &c, greek_lines &lines, const greek_tables &t,
+                                                  int8_t step, size_t &index)
+{
+    bool go_on = false;
+    switch (step) {
+    case PAIR_LINE:
+        // Only in the steps of LINES_PREFIXED. The text byte at p follows
+        // a line start: nothing before it.
+        if constexpr (LineMode == LINES_PREFIXED) {
+            if (!take_prefixed_line(c, lines))
+                return false;
+            index = pair_index(NO_BYTE_BEFORE, *c.p);
+            return true;
+        }
+        return false;
+    case PAIR_RUN:
+        extend_run(c, t.vowels);
+        go_on = c.p < c.limit;
+        break;
+    case PAIR_SIGMA_NUMBER:
+        go_on = take_sigma_number(c);
+        break;
+    case PAIR_QUOTATION:
+        put_held(c, t.pairs.bytes[index]);
+        go_on = take_quotation(c) && c.p < c.limit;
+        break;
+    case PAIR_CAPITAL:
+        put_held(c, t.pairs.bytes[index]);
+        if (!take_capital(c, t.capitals))
+            return false;
+        index = pair_index(NO_BYTE_BEFORE, *c.p);
+        return true;
+    case PAIR_STOP:
+        put_held(c, t.pairs.bytes[index]);
+        return false;
+    default: // PAIR_GIVE_BACK
+        c.p--;
+        return false;
+    }
+    if (go_on)
+        index = pair_at(c.p);
+    return go_on;
+}
+
+// Ordinary steps from p, two at a time while neither is slow: one test and
+// one loop end for both. Of two where one is slow, the first is taken
+// without a branch when it is ordinary (a slow step's bytes are written
+// over later), so that the slow step comes next.
+[[gnu::always_inline]] inline void take_ordinary_steps(greek_cursor &c, const greek_pair_table &pairs,
+                                                       const std::array<int8_t, PAIR_COUNT> &steps)
+{
+    const unsigned char *p = c.p;
+    char *out = c.out;
+    // The last byte the pairs may start at (the loop never starts at the
+    // chunk's first byte, so limit is past it).
+    const unsigned char *const last = c.limit - 1;
+    while (p < last) {
+        const size_t first = pair_at(p);
+        const size_t second = pair_at(p + 1);
+        const int8_t first_step = steps[first];
+        const int8_t second_step = steps[second];
+        if ((first_step | second_step) < 0) {
+            const bool first_ordinary = first_step >= 0;
+            put_bytes(out, pairs.bytes[first]);
+            out += first_ordinary ? first_step : 0;
+            p += first_ordinary;
+            break;
+        }
+        put_bytes(out, pairs.bytes[first]);
+        out += first_step;
+        put_bytes(out, pairs.bytes[second]);
+        out += second_step;
+        p += 2;
+    }
+    c.p = p;
+    c.out = out;
+}
+
+// The bytes LEAD_NEXT_LINE between from and to. With SSE2, 64 at a time in
+// four vectors of byte sums: each lane of a sum counts one column, for at
+// most 255 rows, and sums of absolute differences add the lanes up.
+#if defined(__SSE2__)
+// A lane that holds the byte compares as all ones: minus one.
+[[gnu::always_inline]] inline __m128i count_row(__m128i sums, const unsigned char *row)
+{
+    const __m128i lead = _mm_set1_epi8(static_cast<char>(LEAD_NEXT_LINE));
+    return _mm_sub_epi8(sums, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), lead));
+}
+
+[[gnu::always_inline]] inline int32_t add_lanes(__m128i sums)
+{
+    const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
+}
+#endif
+
+int32_t count_line_codes(const unsigned char *from, const unsigned char *to)
+{
+    int32_t count = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (to - from >= 64) {
+        const unsigned char *rows_end = from + std::min<ptrdiff_t>((to - from) / 64, 255) * 64;
+        __m128i a = zero, b = zero, c = zero, d = zero;
+        for (; from < rows_end; from += 64) {
+            a = count_row(a, from);
+            b = count_row(b, from + 16);
+            c = count_row(c, from + 32);
+            d = count_row(d, from + 48);
+        }
+        count += add_lanes(a) + add_lanes(b) + add_lanes(c) + add_lanes(d);
+    }
+    if (to - from >= 16) {
+        __m128i sums = zero;
+        for (; to - from >= 16; from += 16)
+            sums = count_row(sums, from);
+        count += add_lanes(sums);
+    }
+#endif
+    for (; from < to; from++)
+        count += *from == LEAD_NEXT_LINE;
+    return count;
+}
+
+// Where the loop ends after ordinary steps, a byte still held back goes
+// back to the translator (or the block scanner), which reads what follows
+// it: nothing of it has been written. A vowel's diacritics that go on past
+// the end are read to their end.
+[[gnu::always_inline]] inline void give_back_held(greek_cursor &c, const vowel_form_table &vowels, bool lines)
+{
+    if (c.p <= c.start)
+        return;
+    if (is_held_back(c.p[-1]) || (lines && c.p[-1] == LEAD_NEXT_LINE))
+        c.p--;
+    else if (is_greek_diacritic(c.p[-1]) && is_greek_diacritic(*c.p))
+        extend_run(c, vowels);
+}
+
+template <bool Tonos, int32_t LineMode>
+[[gnu::always_inline]] inline loop_result run_greek_loop(int32_t from_position, int32_t to_position,
+                                                         int32_t out_position)
+{
+    const unsigned char *const from = input_buffer + from_position;
+    const unsigned char *const to = input_buffer + to_position;
+    char *const out = output_buffer + out_position;
+    const greek_tables t{Tonos ? tonos_greek_pairs : greek_pairs, Tonos ? tonos_vowel_forms : vowel_forms,
+                         Tonos ? tonos_capital_vowel_forms : capital_vowel_forms};
+    const std::array<int8_t, PAIR_COUNT> &steps = LineMode == LINES_PLAIN      ? t.pairs.line_step
+                                                  : LineMode == LINES_PREFIXED ? t.pairs.prefixed_line_step
+                                                                               : t.pairs.step;
+    const loop_room room = room_of_loop(from, to, out, PAIR_STORE);
+    greek_cursor c{from, from, room.limit, out, room.spare};
+    greek_lines lines{LineMode == LINES_PREFIXED && text_paths.keep_greek_lines, {false, 0, {}}};
+    // True when the byte before p, if held back, is still owed.
+    bool owed = false;
+    // The first byte: nothing before it is held back, so it is looked up
+    // after NO_BYTE_BEFORE.
+    size_t index = pair_index(NO_BYTE_BEFORE, c.p < c.limit ? *c.p : 0);
+    while (c.p < c.limit) {
+        int8_t step = steps[index];
+        if (step >= 0) [[likely]] {
+            put_bytes(c.out, t.pairs.bytes[index]);
+            c.out += step;
+            c.p++;
+            take_ordinary_steps(c, t.pairs, steps);
+            owed = true;
+            index = pair_at(c.p);
+            step = steps[index];
+            // Where the two-step loop ran into the limit; else the slow
+            // step that stopped it follows at once.
+            if (step >= 0 || c.p >= c.limit)
+                continue;
+        }
+        owed = false;
+        if (!take_slow_step<LineMode>(c, lines, t, step, index))
+            break;
+    }
+    if (owed)
+        give_back_held(c, t.vowels, LineMode != LINES_NONE);
+    if constexpr (LineMode == LINES_PLAIN)
+        take_plain_line_starts(count_line_codes(c.start, c.p));
+    return result_of_loop(c.p, c.out, c.limit);
+}
+
+} // namespace
+
+loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+{
+    switch (line_mode * 2 + (opt_U370 ? 1 : 0)) {
+    case LINES_NONE * 2: return run_greek_loop<false, LINES_NONE>(from, to, out);
+    case LINES_NONE * 2 + 1: return run_greek_loop<true, LINES_NONE>(from, to, out);
+    case LINES_PLAIN * 2: return run_greek_loop<false, LINES_PLAIN>(from, to, out);
+    case LINES_PLAIN * 2 + 1: return run_greek_loop<true, LINES_PLAIN>(from, to, out);
+    case LINES_PREFIXED * 2: return run_greek_loop<false, LINES_PREFIXED>(from, to, out);
+    default: return run_greek_loop<true, LINES_PREFIXED>(from, to, out);
+    }
+}

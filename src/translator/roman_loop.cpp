@@ -1,0 +1,133 @@
+// The Roman loop: the bytes of Roman text that the translator would write
+// one by one as fixed characters or letters without diacritics, two at a
+// time from the Roman table of tables.h, and (with -r) the line starts of
+// next-line codes between them. Contract in loops.h.
+#include "line_start.h"
+#include "morva.h"
+#include "translator/loops.h"
+#include "translator/rules.h"
+#include "translator/tables.h"
+
+namespace {
+
+// The position of the loop: the input at p (the run began at start and
+// the loop takes bytes before limit), the output at out.
+struct roman_cursor {
+    const unsigned char *p;
+    const unsigned char *start;
+    const unsigned char *limit;
+    char *out;
+};
+
+// Ordinary bytes from p, two at a time while neither stops the loop; of
+// two where one does, the first is taken without a branch when it may be.
+// Then the last byte before the limit, when it is ordinary.
+[[gnu::always_inline]] inline void take_plain_bytes(roman_cursor &c)
+{
+    const std::array<uint32_t, 256> &bytes = roman_plain.bytes;
+    const std::array<uint8_t, 256> &codes = roman_plain.code;
+    const unsigned char *p = c.p;
+    char *out = c.out;
+    // The last byte the pairs may start at (the loop never starts at the
+    // chunk's first byte, so limit is past it).
+    const unsigned char *const last = c.limit - 1;
+    while (p < last) {
+        const uint32_t first_code = codes[p[0]];
+        const uint32_t second_code = codes[p[1]];
+        if ((first_code | second_code) > PLAIN_FORM_MAX) {
+            const bool first_ordinary = first_code <= PLAIN_FORM_MAX;
+            put_bytes(out, bytes[p[0]]);
+            out += first_ordinary ? first_code : 0;
+            p += first_ordinary;
+            break;
+        }
+        put_bytes(out, bytes[p[0]]);
+        out += first_code;
+        put_bytes(out, bytes[p[1]]);
+        out += second_code;
+        p += 2;
+    }
+    if (p == last && codes[*p] <= PLAIN_FORM_MAX) {
+        put_bytes(out, bytes[*p]);
+        out += codes[*p];
+        p++;
+    }
+    c.p = p;
+    c.out = out;
+}
+
+// True when p holds a lone next-line code before a text byte, as
+// take_next_line_code and open_line take it.
+[[gnu::always_inline]] inline bool at_plain_line_code(const roman_cursor &c)
+{
+    return c.p + 1 < c.limit && *c.p == LEAD_NEXT_LINE && c.p[1] != 0 && c.p[1] < 0x80;
+}
+
+// Where the loop ends: a letter followed by what the diacritic reader
+// would take goes back to the translator, which writes it with its marks
+// (its form is its one byte); after the letters written here, accents is
+// 0, as get_accents leaves it after a letter without diacritics.
+[[gnu::always_inline]] inline void finish_letters(roman_cursor &c)
+{
+    if (c.p > c.start && is_letter(c.p[-1]) && roman_accent_steps.step[*c.p] != END_OF_ACCENTS) {
+        c.p--;
+        c.out--;
+    }
+    for (const unsigned char *q = c.p; q > c.start;)
+        if (is_letter(*--q)) {
+            accents = 0;
+            break;
+        }
+}
+
+template <int32_t LineMode>
+[[gnu::noinline]] loop_result run_roman_loop(int32_t from_position, int32_t to_position, int32_t out_position)
+{
+    const unsigned char *const from = input_buffer + from_position;
+    const unsigned char *const to = input_buffer + to_position;
+    char *const out = output_buffer + out_position;
+    const loop_room room = room_of_loop(from, to, out, UTF8_MAX);
+    roman_cursor c{from, from, room.limit, out};
+    int32_t spare = room.spare;
+    kept_line_start kept{false, 0, {}};
+    if (LineMode == LINES_PREFIXED && text_paths.keep_roman_lines)
+        prepare_kept_line_start(kept);
+    // A work header is due at the next line start: the block scanner
+    // writes it.
+    const bool lines = LineMode != LINES_NONE && book_change == 0;
+    bool kept_lines_taken = false;
+    int32_t plain_lines = 0;
+    for (;;) {
+        take_plain_bytes(c);
+        if (!lines || !at_plain_line_code(c))
+            break;
+        if constexpr (LineMode == LINES_PLAIN) {
+            *c.out++ = PLAIN_LINE_START;
+            plain_lines++;
+        } else {
+            if (!kept.ready || spare < KEPT_LINE_COST)
+                break;
+            c.out = put_kept_line_start(c.out, kept);
+            spare -= KEPT_LINE_COST;
+            kept_lines_taken = true;
+        }
+        c.p++;
+    }
+    finish_letters(c);
+    if constexpr (LineMode == LINES_PLAIN)
+        take_plain_line_starts(plain_lines);
+    if (kept_lines_taken)
+        start_new_line = 0;
+    return result_of_loop(c.p, c.out, c.limit);
+}
+
+} // namespace
+
+loop_result roman_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+{
+    switch (line_mode) {
+    case LINES_NONE: return run_roman_loop<LINES_NONE>(from, to, out);
+    case LINES_PLAIN: return run_roman_loop<LINES_PLAIN>(from, to, out);
+    default: return run_roman_loop<LINES_PREFIXED>(from, to, out);
+    }
+}

@@ -1,0 +1,198 @@
+// The text translator, byte by byte: one run of Beta Code text, up to the
+// next byte with the high bit set, into Unicode characters through
+// output_utf. Every byte is dispatched in one fixed order (byte_action_of):
+// the end of the run, NUL, the line-end hyphen of -N, the code characters,
+// a capital, a Greek vowel, a sigma, a Roman letter, any other byte. The
+// characters come from the decisions of rules.h.
+//
+// After each byte the fast loops (loops.h) may take over for as long as
+// the bytes need nothing but what their tables give; they hand back at the
+// first byte that needs this file.
+#include <algorithm>
+#include <cstdio>
+
+#include "line_start.h"
+#include "morva.h"
+#include "translator/loops.h"
+#include "translator/rules.h"
+#include "translator/tables.h"
+
+namespace {
+
+// With -N, a hyphen followed by blanks and an ID byte is a line-end hyphen:
+// it and the blanks are dropped. Returns true with iptr on the ID byte, or
+// false with iptr unchanged (just after the hyphen).
+bool skip_line_end_hyphen()
+{
+    int32_t pos = iptr;
+    while (pos <= INPUT_LAST && input_buffer[pos] == ' ')
+        pos++;
+    if (pos <= INPUT_LAST && input_buffer[pos] >= 0x80) {
+        iptr = pos;
+        return true;
+    }
+    return false;
+}
+
+// A capital: "*", its diacritics, the letter (whatever byte it is), and
+// (when none came before it) the diacritics after the letter.
+void translate_capital()
+{
+    get_accents();
+    // A "*" at the buffer end has no letter, and a byte with the high bit
+    // set is left for the block scanner.
+    if (iptr > INPUT_LAST || input_buffer[iptr] >= 0x80) {
+        output_utf(0);
+        return;
+    }
+    const int32_t letter = input_buffer[iptr++];
+    if (accents == 0)
+        get_accents();
+    if (letter == 'S') {
+        output_utf(capital_sigma(getnum()));
+        return;
+    }
+    if (opt_U370 && is_accented_char(letter))
+        mod_accents();
+    output_utf(capital_character(letter, accents));
+}
+
+// A Greek vowel not preceded by "*": its diacritics after it (with the -U
+// remap), and the character of its small vowel table.
+void translate_greek_vowel(int32_t letter)
+{
+    get_accents();
+    if (opt_U370)
+        mod_accents();
+    output_utf(vowel_character(letter, accents));
+}
+
+// "S" not preceded by "*": the form its number asks for, else the form the
+// look-ahead chooses.
+void translate_sigma()
+{
+    const int32_t form = sigma_of_number(getnum());
+    output_utf(form != 0 ? form : which_sigma(iptr));
+}
+
+// A Roman letter: itself, then the combining marks of its diacritics.
+void translate_roman_letter(int32_t letter)
+{
+    get_accents();
+    output_utf(letter);
+    output_accents();
+}
+
+// The fast loop of the text state, from iptr up to end, where it may run:
+// never with an overlay open (its mark follows every character) or on the
+// reference path.
+void run_fast_loop(int32_t end)
+{
+    if (quasi_bracket_code != 0 || !fast_paths)
+        return;
+    const loop_result result = betastate == ROMAN ? roman_loop(iptr, end, optr, text_paths.roman_line_starts)
+                                                  : greek_loop(iptr, end, optr, text_paths.greek_line_starts);
+    iptr = result.next;
+    optr = result.out;
+}
+
+// What became of a byte.
+enum class byte_outcome : uint8_t {
+    end_of_run, // the byte ends the run (left unread, or taken by -N)
+    code,       // an escape code; the next byte is taken here too
+    translated, // anything else
+};
+
+// One byte of the run at iptr - 1 (already taken).
+byte_outcome translate_byte(int32_t byte)
+{
+    const byte_table &bytes = text_bytes(betastate);
+    switch (bytes.action[static_cast<size_t>(byte)]) {
+    case byte_action::end_of_run:
+        iptr--;
+        return byte_outcome::end_of_run;
+    case byte_action::skip:
+        break;
+    case byte_action::hyphen:
+        if (opt_nospace && skip_line_end_hyphen())
+            return byte_outcome::end_of_run;
+        output_form(bytes.fixed_form['-']);
+        break;
+    case byte_action::escape_code:
+        // The code may switch the text state, and with it the table.
+        handle_escape_codes(byte, getnum());
+        return byte_outcome::code;
+    case byte_action::capital:
+        translate_capital();
+        break;
+    case byte_action::greek_vowel:
+        translate_greek_vowel(byte);
+        break;
+    case byte_action::sigma:
+        translate_sigma();
+        break;
+    case byte_action::roman_letter:
+        translate_roman_letter(byte);
+        break;
+    case byte_action::character:
+        output_form(bytes.fixed_form[static_cast<size_t>(byte)]);
+        break;
+    }
+    return byte_outcome::translated;
+}
+
+} // namespace
+
+void beta_code(int32_t size)
+{
+    // The chunk end, never beyond the buffer end.
+    const int32_t end = std::min(iptr + size, INPUT_SIZE);
+    while (iptr < end) {
+        const byte_outcome outcome = translate_byte(input_buffer[iptr++]);
+        if (outcome == byte_outcome::end_of_run)
+            return;
+        if (outcome == byte_outcome::translated)
+            run_fast_loop(end);
+    }
+}
+
+int32_t getnum()
+{
+    int64_t value = 0;
+    int32_t digits = 0;
+    int32_t result;
+    for (;;) {
+        if (iptr > INPUT_LAST || digits == 32) {
+            result = -1;
+            break;
+        }
+        const int32_t b = input_buffer[iptr++];
+        if (!is_digit(b)) {
+            iptr--;
+            result = static_cast<int32_t>(value);
+            break;
+        }
+        digits++;
+        // Saturate rather than overflow on a number beyond the 32-bit range.
+        value = std::min<int64_t>(value * 10 + (b - '0'), INT32_MAX);
+    }
+    if (result < 0) {
+        write_earlier_output();
+        std::perror("\ndid not complete number\n");
+    }
+    return result;
+}
+
+int32_t which_sigma(int32_t pos)
+{
+    for (int32_t k = 0; k < SIGMA_LOOK_AHEAD; k++, pos++) {
+        // Undecided at the buffer end: the word ends there.
+        if (pos > INPUT_LAST)
+            return FINAL_SIGMA;
+        const int32_t b = input_buffer[pos];
+        const sigma_decision decision = k == 0 ? sigma_decision_after(b) : sigma_decision_of(b);
+        if (decision != sigma_decision::undecided)
+            return sigma_form(decision);
+    }
+    return SMALL_SIGMA;
+}

@@ -1,0 +1,147 @@
+// The compile-time tables of the text loops (see tables.h), each built from
+// the decisions of rules.h, and the checks of what the loops assume of them;
+// all but the pair table of -U, which tonos_pairs.cpp builds.
+#include "translator/tables.h"
+
+#include "symbol_tables.h"
+#include "translator/pair_tables.h"
+
+// ---------------------------------------------------------------------------
+// Bytes and vowels
+// ---------------------------------------------------------------------------
+
+constexpr byte_table greek_bytes{GREEK};
+constexpr byte_table roman_bytes{ROMAN};
+
+static_assert(greek_bytes.action['A'] == byte_action::greek_vowel);
+static_assert(greek_bytes.action['a'] == byte_action::character && roman_bytes.action['A'] == byte_action::roman_letter);
+static_assert(greek_bytes.action['*'] == byte_action::capital && roman_bytes.action['*'] == byte_action::character);
+static_assert(greek_bytes.fixed_form['P'].length == 2 && greek_bytes.fixed_form['_'].length == 3);
+static_assert(roman_bytes.fixed_form[':'].length == 2 && roman_bytes.fixed_form['`'].length == 0);
+
+constexpr vowel_form_table vowel_forms{false, false};
+constexpr vowel_form_table tonos_vowel_forms{true, false};
+constexpr vowel_form_table capital_vowel_forms{false, true};
+constexpr vowel_form_table tonos_capital_vowel_forms{true, true};
+
+static_assert(sizeof accented_chars == 9);
+static_assert(vowel_forms.form[VOWEL_ROW_FIRST][ACCENT_ACUTE].length == 3
+              && vowel_forms.form[VOWEL_ROW_FIRST][0].length == 2);
+static_assert(tonos_vowel_forms.form[VOWEL_ROW_FIRST][ACCENT_ACUTE].bytes[1] == utf8_form_of(0x03AC).bytes[1]);
+
+namespace {
+
+// Every form that the loops write for one character fits PLAIN_FORM_MAX.
+constexpr bool plain_forms_fit()
+{
+    for (const byte_table *t : {&greek_bytes, &roman_bytes})
+        for (const utf8_form &f : t->fixed_form)
+            if (f.length > PLAIN_FORM_MAX)
+                return false;
+    for (const vowel_form_table *t :
+         {&vowel_forms, &tonos_vowel_forms, &capital_vowel_forms, &tonos_capital_vowel_forms})
+        for (const auto &vowel : t->form)
+            for (const utf8_form &f : vowel)
+                if (f.length > PLAIN_FORM_MAX)
+                    return false;
+    for (const auto *marks : {&quotation_open_symbol, &quotation_close_symbol})
+        for (int32_t mark : *marks)
+            if (utf8_form_of(mark).length > PLAIN_FORM_MAX)
+                return false;
+    for (int32_t n = 0; n <= 3; n++)
+        if (utf8_form_of(sigma_of_number(n)).length > PLAIN_FORM_MAX)
+            return false;
+    return SMALL_SIGMA_FORM.length <= PLAIN_FORM_MAX && FINAL_SIGMA_FORM.length <= PLAIN_FORM_MAX;
+}
+static_assert(plain_forms_fit());
+
+// The bytes of a form in the low 32 bits of an entry, the code above them.
+constexpr uint64_t plain_entry(const utf8_form &form, uint32_t code)
+{
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < UTF8_MAX; i++)
+        bytes |= static_cast<uint64_t>(static_cast<unsigned char>(form.bytes[i])) << (8 * i);
+    return bytes | static_cast<uint64_t>(code) << 32;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Roman bytes and capital letters
+// ---------------------------------------------------------------------------
+
+static_assert(PLAIN_VOWEL > PLAIN_FORM_MAX && PLAIN_VOWEL + 8 <= PLAIN_STOP);
+
+constexpr roman_table::roman_table()
+{
+    for (size_t b = 0; b < 256; b++) {
+        const utf8_form &form = roman_bytes.fixed_form[b];
+        const byte_action action = roman_bytes.action[b];
+        const bool ordinary = action == byte_action::character || action == byte_action::roman_letter;
+        const bool diacritic = roman_accent_steps.step[b] != END_OF_ACCENTS;
+        const uint64_t entry =
+            plain_entry(form, ordinary && !diacritic ? static_cast<uint32_t>(form.length) : PLAIN_STOP);
+        bytes[b] = static_cast<uint32_t>(entry);
+        code[b] = static_cast<uint8_t>(entry >> 32);
+    }
+}
+
+constexpr roman_table roman_plain;
+
+namespace {
+
+constexpr bool roman_letters_take_one_byte()
+{
+    for (int32_t b = 0; b < 256; b++)
+        if (is_letter(b) && roman_plain.code[static_cast<size_t>(b)] != 1)
+            return false;
+    return true;
+}
+
+} // namespace
+
+static_assert(roman_letters_take_one_byte());
+static_assert(roman_plain.code['a'] == 1 && roman_plain.code['$'] == PLAIN_STOP);
+static_assert(roman_plain.code['/'] == PLAIN_STOP && roman_plain.code[' '] == 1);
+static_assert(roman_plain.code[0x80] == PLAIN_STOP && roman_plain.code[0] == PLAIN_STOP);
+
+constexpr capital_table::capital_table()
+{
+    for (int32_t b = 0; b < 256; b++) {
+        const utf8_form form = utf8_form_of(b < 0x80 ? capital_character(b, 0) : 0);
+        uint32_t code = static_cast<uint32_t>(form.length);
+        if (b == 'S' || b >= 0x80)
+            code = PLAIN_STOP;
+        for (uint32_t v = 0; accented_chars[v] != '\0'; v++)
+            if (b == accented_chars[v])
+                code = PLAIN_VOWEL + v;
+        entry[static_cast<size_t>(b)] = plain_entry(form, code);
+    }
+}
+
+constexpr capital_table capital_letters;
+
+static_assert(capital_letters.entry['A'] >> 32 == PLAIN_VOWEL && capital_letters.entry['P'] >> 32 == 2);
+static_assert(capital_letters.entry['S'] >> 32 == PLAIN_STOP && capital_letters.entry['`'] >> 32 == 0);
+static_assert(capital_letters.entry['{'] >> 32 == 1 && capital_letters.entry['}'] >> 32 == 1);
+
+// ---------------------------------------------------------------------------
+// Greek byte pairs
+// ---------------------------------------------------------------------------
+
+static_assert(pair_building::same_bytes_with_and_without_lines(vowel_forms));
+
+constexpr greek_pair_table greek_pairs{vowel_forms};
+
+static_assert(greek_pairs.step[pair_index('A', ')')] == 3 && greek_pairs.step[pair_index('A', 'N')] == 4);
+static_assert(greek_pairs.step[pair_index('S', ' ')] == 3 && greek_pairs.step[pair_index('S', '1')] == PAIR_SIGMA_NUMBER);
+static_assert(greek_pairs.step[pair_index('S', ')')] == PAIR_GIVE_BACK && greek_pairs.step[pair_index('N', '"')] == PAIR_QUOTATION);
+static_assert(greek_pairs.step[pair_index(')', '/')] == PAIR_RUN && greek_pairs.step[pair_index('N', '/')] == 1);
+static_assert(greek_pairs.step[pair_index(0, '/')] == PAIR_RUN && greek_pairs.step[pair_index('=', 'N')] == 2);
+static_assert(greek_pairs.step[pair_index('N', 'A')] == 0 && greek_pairs.step[pair_index('A', 0x80)] == PAIR_STOP);
+static_assert(greek_pairs.line_step[pair_index('A', 0x80)] == 2 && greek_pairs.line_step[pair_index(0x80, 'N')] == 3);
+static_assert(greek_pairs.line_step[pair_index(0x80, 0)] == PAIR_GIVE_BACK);
+static_assert(greek_pairs.prefixed_line_step[pair_index(0x80, '*')] == PAIR_LINE
+              && greek_pairs.prefixed_line_step[pair_index(0x80, 0x80)] == PAIR_GIVE_BACK);
+static_assert(greek_pairs.bytes[pair_index('A', 0x80)] >> HELD_LENGTH_SHIFT == 2);
+static_assert(greek_pairs.step[pair_index('A', '/')] == 3);

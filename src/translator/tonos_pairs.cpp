@@ -1,0 +1,18 @@
+// The byte-pair table of the Greek loop with the -U vowel forms, in a
+// translation unit of its own (see pair_tables.h).
+#include "translator/pair_tables.h"
+#include "translator/tables.h"
+
+namespace {
+
+// The -U vowel forms as a constant of this unit (tables.cpp defines the
+// loops' copy).
+constexpr vowel_form_table tonos_forms{true, false};
+
+static_assert(pair_building::same_bytes_with_and_without_lines(tonos_forms));
+
+} // namespace
+
+constexpr greek_pair_table tonos_greek_pairs{tonos_forms};
+
+static_assert(tonos_greek_pairs.step[pair_index('A', '/')] == 2 && tonos_greek_pairs.step[pair_index('A', ')')] == 3);
