@@ -78,8 +78,10 @@ protected:
         for (const CorpusFile &file : corpus_files)
             fs::copy_file(fs::path(MORVA_CORPUS_DIR) / file.from, source / file.to);
         // Not corpus text files: an index, a directory file, a hidden file.
-        test_support::write_file(source / "TLG0012.IDT", "\xEF\x80 index");
-        test_support::write_file(source / "AUTHTAB.DIR", "index");
+        // (Not the disc's tables either, which give a catalogue: see
+        // test_catalogue.cpp.)
+        test_support::write_file(source / "TLG0012.IDX", "\xEF\x80 index");
+        test_support::write_file(source / "INDEX.DIR", "index");
         test_support::write_file(source / ".hidden.txt", "hidden");
         // A corpus name that cannot be read: its conversion fails.
         fs::create_symlink(unreadable_target, source / "BROKEN.TXT");
@@ -331,7 +333,7 @@ TEST_F(MorvaCorpus, UsageErrorsStopBeforeAnythingIsConverted)
         {{"--latin", "--greek", src, out}, "--greek and --latin exclude each other"},
         {{"--greek", src, out, "--", "-r"}, "--greek and the morva option -r exclude each other"},
         {{(root / "missing").string(), out}, "SOURCE_DIR '" + (root / "missing").string() + "': No such file"},
-        {{(source / "TLG0012.IDT").string(), out}, "is not a directory"},
+        {{(source / "TLG0012.IDX").string(), out}, "is not a directory"},
         {{src, (root / "missing" / "out").string()}, "DEST_DIR '"},
         {{src, src}, "is SOURCE_DIR"},
         {{src, src + "/."}, "is SOURCE_DIR"},

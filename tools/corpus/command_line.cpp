@@ -76,7 +76,8 @@ unsigned available_cores()
 
 // The options of morva-corpus itself. Those without a short letter have
 // codes above the range of characters.
-enum LongOnly { option_nfc = 256, option_nfd, option_greek, option_latin, option_version };
+enum LongOnly { option_nfc = 256, option_nfd, option_greek, option_latin, option_version,
+                option_titles, option_list, option_json };
 
 constexpr const char *short_options = ":j:qh";
 const struct option long_options[] = {
@@ -88,6 +89,9 @@ const struct option long_options[] = {
     {"greek", no_argument, nullptr, option_greek},
     {"latin", no_argument, nullptr, option_latin},
     {"version", no_argument, nullptr, option_version},
+    {"titles", no_argument, nullptr, option_titles},
+    {"list", no_argument, nullptr, option_list},
+    {"json", no_argument, nullptr, option_json},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -122,6 +126,9 @@ int take_option(int code, char **argv)
         }
         return go_on;
     case 'q': settings.quiet = true; return go_on;
+    case option_titles: settings.titles = true; return go_on;
+    case option_list: settings.list = true; return go_on;
+    case option_json: settings.json = true; return go_on;
     case 'h': print_usage(stdout); return exit_ok;
     case option_version: std::printf("morva-corpus %s\n", MORVA_VERSION); return exit_ok;
     case option_nfc:
@@ -173,12 +180,28 @@ int take_morva_options(const std::vector<std::string> &words)
     return go_on;
 }
 
+int complain_usage(const char *complaint)
+{
+    std::fprintf(stderr, "morva-corpus: %s\n", complaint);
+    return exit_usage;
+}
+
+// --list takes SOURCE_DIR alone.
+int take_list_directory(int directories, char **argv)
+{
+    if (directories != 1)
+        return complain_usage("--list takes one directory, SOURCE_DIR");
+    settings.source = argv[optind];
+    return go_on;
+}
+
 } // namespace
 
 void print_usage(FILE *to)
 {
     std::fputs(
         "Usage: morva-corpus [options] SOURCE_DIR DEST_DIR [-- morva options]\n"
+        "       morva-corpus --list [--json] SOURCE_DIR\n"
         "Converts every *.txt file of SOURCE_DIR (any case) with morva into DEST_DIR.\n"
         "\n"
         "  -j N, --jobs=N  run N conversions at a time (default: the number of cores)\n"
@@ -186,14 +209,21 @@ void print_usage(FILE *to)
         "  --nfd           normalise the outputs to Unicode NFD\n"
         "  --greek         convert every file as Greek (default: chosen per file)\n"
         "  --latin         convert every file as Latin, i.e. with morva -r\n"
+        "  --titles        with -W: per-work files named by the disc's tables,\n"
+        "                  e.g. \"TLG0012 Homerus Epic/001 Ilias.txt\"\n"
+        "  --list          print the authors, works, titles and levels of the disc's\n"
+        "                  tables (AUTHTAB.DIR, *.IDT) and convert nothing\n"
+        "  --json          with --list: the same as JSON\n"
         "  -q, --quiet     no progress bar and no summary; failures are still reported\n"
         "  -h, --help      this text\n"
         "  --version       the version\n"
         "\n"
-        "Each file is Greek or Latin by its name (TLG*: Greek; LAT*, CIV*: Latin), else\n"
-        "by its text. The words after \"--\" are morva options (e.g. -y -z, -W for one\n"
-        "file per work; -r means --latin). Exit status: 0 all converted, 1 some file\n"
-        "failed, 2 usage error.\n",
+        "Each file is Greek or Latin by the language code of AUTHTAB.DIR, else by its\n"
+        "name (TLG*: Greek; LAT*, CIV*: Latin), else by its text. The words after \"--\"\n"
+        "are morva options (e.g. -y -z, -W for one file per work; -r means --latin).\n"
+        "Exit status: 0 all converted, 1 some file failed, 2 usage error. When\n"
+        "SOURCE_DIR holds the disc's tables, catalogue.tsv and catalogue.json in\n"
+        "DEST_DIR list every work with its names and counts.\n",
         to);
 }
 
@@ -207,6 +237,10 @@ int read_command_line(int argc, char **argv)
             return status;
     }
     const int directories = own_end - optind;
+    if (settings.list)
+        return take_list_directory(directories, argv);
+    if (settings.json)
+        return complain_usage("--json goes with --list");
     if (directories != 2) {
         std::fprintf(stderr, "morva-corpus: %s\n", directories < 2 ? "SOURCE_DIR and DEST_DIR are needed"
                                                                     : "too many directories: give SOURCE_DIR and DEST_DIR");
@@ -216,6 +250,8 @@ int read_command_line(int argc, char **argv)
     int status = take_morva_options(std::vector<std::string>(argv + std::min(own_end + 1, argc), argv + argc));
     if (status != go_on)
         return status;
+    if (settings.titles && !settings.per_work)
+        return complain_usage("--titles names per-work files: give -W after \"--\"");
     settings.source = argv[optind];
     settings.dest = argv[optind + 1];
     if (settings.jobs == 0)

@@ -47,6 +47,7 @@ struct Settings {
     bool quiet = false;
     bool per_work = false;              // -W among the morva options
     bool roman_option = false;          // -r among the morva options
+    bool titles = false, list = false, json = false; // --titles, --list, --json
     std::vector<std::string> morva_options;
     fs::path source, dest;              // absolute once checked
     fs::path scratch;                   // this run's temporaries, inside DEST_DIR

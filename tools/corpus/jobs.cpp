@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "corpus.h"
+#include "disc_catalogue.h"
 #include "language.h"
 #include "normalise.h"
 #include "progress.h"
@@ -162,14 +163,15 @@ void convert_job(size_t index)
     std::vector<fs::path> outputs;
     if (failure.empty())
         failure = list_outputs(index, outputs);
+    if (failure.empty() && settings.per_work)
+        failure = name_work_outputs(index, outputs);
     if (failure.empty())
         failure = finish_outputs(index, outputs);
     // Nothing is published after an interruption.
     if (failure.empty() && interrupted)
         failure = "interrupted";
     if (failure.empty())
-        failure = publish(job_temporary(index),
-                          settings.dest / (settings.per_work ? job.stem : job.stem + ".txt"));
+        failure = publish(job_temporary(index), settings.dest / published_name(index));
     if (!failure.empty()) {
         job.failed = true;
         job.bytes_out = 0;

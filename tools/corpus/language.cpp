@@ -1,5 +1,7 @@
 #include "language.h"
 
+#include "disc_catalogue.h"
+
 #include <cctype>
 
 namespace {
@@ -91,6 +93,9 @@ LanguageChoice choose_language(const std::string &name, std::string_view sample)
     if (settings.forced_language != Language::unknown) {
         choice.language = settings.forced_language;
         choice.reason = settings.roman_option ? "by the morva option -r" : "by the option";
+    } else if (Language by_table = language_by_author_table(name); by_table != Language::unknown) {
+        choice.language = by_table;
+        choice.reason = "by AUTHTAB.DIR";
     } else if (Language by_name = language_by_name(name); by_name != Language::unknown) {
         choice.language = by_name;
         choice.reason = "by its name";

@@ -14,6 +14,7 @@
 #include "command_line.h"
 #include "corpus.h"
 #include "directory_walk.h"
+#include "disc_catalogue.h"
 #include "jobs.h"
 #include "progress.h"
 #include "spawn.h"
@@ -90,6 +91,8 @@ void print_summary()
 int prepare(int argc, char **argv)
 {
     int status = read_command_line(argc, argv);
+    if (status == go_on && settings.list)
+        return list_catalogue();
     if (status == go_on)
         status = check_directories();
     if (status == go_on) {
@@ -109,6 +112,8 @@ int prepare(int argc, char **argv)
         status = create_dest_dir();
     if (status == go_on)
         status = make_scratch_directory();
+    if (status == go_on)
+        status = load_disc_tables();
     return status;
 }
 
@@ -138,6 +143,7 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
     catch_signals();
     convert_all();
+    const bool catalogue_written = interrupted || write_catalogue();
     remove_scratch_directory();
     if (interrupted) {
         std::fputs("morva-corpus: interrupted; the files not yet converted were left out\n", stderr);
@@ -149,5 +155,5 @@ int main(int argc, char **argv)
     for (const Job &job : jobs)
         if (job.failed)
             return exit_failed;
-    return exit_ok;
+    return catalogue_written ? exit_ok : exit_failed;
 }

@@ -1,0 +1,377 @@
+// The catalogue of a disc directory through the built morva-corpus: the
+// sample disc (its tables from corpus/disc, its texts the corpus files)
+// checked against the corpus README's table and line counts, per-work
+// files with titles against the plain conversion, --list, and a broken
+// table that costs its names and nothing else. Also the safe names and
+// the TSV escaping on their own.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "support.h"
+
+namespace {
+
+using namespace test_support;
+
+// The sample disc in dir: the tables, and the corpus files under the names
+// they have on the disc.
+void make_disc(const fs::path &dir)
+{
+    fs::create_directories(dir);
+    for (const char *table : {"AUTHTAB.DIR", "TLG0012.IDT", "LAT0690.IDT", "LAT0448.IDT"})
+        fs::copy_file(fs::path(MORVA_DISC_DIR) / table, dir / table);
+    const std::pair<const char *, const char *> texts[] = {
+        {"homer-tlg0012.txt", "TLG0012.TXT"}, {"vergil-lat0690.txt", "LAT0690.TXT"}, {"caesar-lat0448.txt", "LAT0448.TXT"}};
+    for (const auto &[corpus, disc_name] : texts)
+        fs::copy_file(fs::path(MORVA_CORPUS_DIR) / corpus, dir / disc_name);
+}
+
+ProgramRun corpus_run(const std::vector<std::string> &words)
+{
+    std::vector<std::string> all{MORVA_CORPUS_BINARY};
+    all.insert(all.end(), words.begin(), words.end());
+    return run_program(all);
+}
+
+std::vector<std::vector<std::string>> tsv_rows(const std::string &text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            fields.push_back(cell);
+        if (!line.empty() && line.back() == '\t')
+            fields.push_back("");
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+struct readme_row {
+    std::string file, author_number, author, language, code, library, work, title, levels, first, last;
+    int64_t lines;
+    std::string output;
+};
+
+// The corpus README's table of the disc, and its line counts.
+const std::vector<readme_row> readme_rows = {
+    {"LAT0448.TXT", "0448", "C. Iulius Caesar", "Latin", "l", "LAT", "001", "De Bello Gallico",
+     "book.chapter.section", "1.1.1t", "8.55.2", 2158, "LAT0448.txt"},
+    {"LAT0690.TXT", "0690", "P. Vergilius Maro", "Latin", "l", "LAT", "001", "Eclogae", "poem.line", "1.1t", "10.77",
+     840, "LAT0690.txt"},
+    {"LAT0690.TXT", "0690", "P. Vergilius Maro", "Latin", "l", "LAT", "002", "Georgica", "book.line", "1.1", "4.566",
+     2188, "LAT0690.txt"},
+    {"LAT0690.TXT", "0690", "P. Vergilius Maro", "Latin", "l", "LAT", "003", "Aeneis", "book.line", "1.1", "12.952",
+     9897, "LAT0690.txt"},
+    {"TLG0012.TXT", "0012", "Homerus Epic.", "Greek", "g", "TLG", "001", "Ilias", "Book.line", "1.1t", "24.804",
+     15710, "TLG0012.txt"},
+    {"TLG0012.TXT", "0012", "Homerus Epic.", "Greek", "g", "TLG", "002", "Odyssea", "Book.line", "1.1t", "24.548",
+     12131, "TLG0012.txt"},
+    {"TLG0012.TXT", "0012", "Homerus Epic.", "Greek", "g", "TLG", "003", "Epigrammata", "Epigram.line", "1.1t",
+     "17.4", 127, "TLG0012.txt"},
+};
+
+TEST(Catalogue, SampleDiscRowsMatchTheCorpusReadme)
+{
+    ScratchDirectory scratch;
+    make_disc(scratch.path() / "disc");
+    ProgramRun run = corpus_run({"-q", "-j2", (scratch.path() / "disc").string(), (scratch.path() / "out").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    auto rows = tsv_rows(read_file(scratch.path() / "out/catalogue.tsv"));
+    ASSERT_EQ(rows.size(), readme_rows.size() + 1);
+    const std::vector<std::string> &header = rows[0];
+    std::map<std::string, size_t> column;
+    for (size_t i = 0; i < header.size(); i++)
+        column[header[i]] = i;
+    std::map<std::string, uint64_t> bytes_per_file;
+    for (size_t i = 0; i < readme_rows.size(); i++) {
+        const readme_row &want = readme_rows[i];
+        const std::vector<std::string> &row = rows[i + 1];
+        SCOPED_TRACE(want.file + " " + want.work);
+        ASSERT_EQ(row.size(), header.size());
+        const std::pair<const char *, std::string> expected[] = {
+            {"file", want.file}, {"author_number", want.author_number}, {"author", want.author},
+            {"synonyms", ""}, {"language", want.language}, {"language_code", want.code},
+            {"library", want.library}, {"work", want.work}, {"title", want.title},
+            {"level_descriptions", want.levels}, {"first", want.first}, {"last", want.last},
+            {"lines", std::to_string(want.lines)}, {"outputs", want.output}, {"table_check", ""}};
+        for (const auto &[name, value] : expected)
+            EXPECT_EQ(row.at(column.at(name)), value) << name;
+        bytes_per_file[want.file] += std::stoull(row.at(column.at("bytes")));
+    }
+    for (const auto &[file, bytes] : bytes_per_file)
+        EXPECT_EQ(bytes, fs::file_size(scratch.path() / "disc" / file)) << file;
+
+    // The JSON holds the same rows.
+    nlohmann::json json = nlohmann::json::parse(read_file(scratch.path() / "out/catalogue.json"));
+    ASSERT_EQ(json["works"].size(), readme_rows.size());
+    for (size_t i = 0; i < readme_rows.size(); i++) {
+        const nlohmann::json &work = json["works"][i];
+        EXPECT_EQ(work["title"], readme_rows[i].title);
+        EXPECT_EQ(work["lines"], readme_rows[i].lines);
+        EXPECT_EQ(work["levels"].size(), static_cast<size_t>(std::count(readme_rows[i].levels.begin(),
+                                                                          readme_rows[i].levels.end(), '.') + 1));
+        EXPECT_EQ(work["outputs"], nlohmann::json::array({readme_rows[i].output}));
+    }
+    EXPECT_TRUE(json["problems"].empty());
+}
+
+// The files of a directory in name order, joined.
+std::string joined_files(const fs::path &dir)
+{
+    std::string all;
+    for (const std::string &name : names_in(dir))
+        all += read_file(dir / name);
+    return all;
+}
+
+TEST(Catalogue, TitledPerWorkFilesJoinedPerAuthorEqualThePlainOutput)
+{
+    ScratchDirectory scratch;
+    make_disc(scratch.path() / "disc");
+    const std::string disc = (scratch.path() / "disc").string();
+    ProgramRun plain = corpus_run({"-q", "-j2", disc, (scratch.path() / "plain").string()});
+    ProgramRun titled = corpus_run({"-q", "-j2", "--titles", disc, (scratch.path() / "titled").string(), "--", "-W"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(titled.status, 0) << titled.err;
+    const std::map<std::string, std::set<std::string>> expected = {
+        {"TLG0012 Homerus Epic", {"001 Ilias.txt", "002 Odyssea.txt", "003 Epigrammata.txt"}},
+        {"LAT0690 P. Vergilius Maro", {"001 Eclogae.txt", "002 Georgica.txt", "003 Aeneis.txt"}},
+        {"LAT0448 C. Iulius Caesar", {"001 De Bello Gallico.txt"}},
+    };
+    std::set<std::string> directories{"catalogue.json", "catalogue.tsv"};
+    for (const auto &[directory, files] : expected) {
+        SCOPED_TRACE(directory);
+        directories.insert(directory + "/");
+        EXPECT_EQ(names_in(scratch.path() / "titled" / directory), files);
+        const std::string stem = directory.substr(0, 7);
+        EXPECT_EQ(joined_files(scratch.path() / "titled" / directory), read_file(scratch.path() / "plain" / (stem + ".txt")));
+    }
+    EXPECT_EQ(names_in(scratch.path() / "titled"), directories);
+    auto rows = tsv_rows(read_file(scratch.path() / "titled/catalogue.tsv"));
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[1].at(15), "LAT0448 C. Iulius Caesar/001 De Bello Gallico.txt");
+}
+
+TEST(Catalogue, ListPrintsTheTablesAloneAsATableOrJson)
+{
+    ScratchDirectory scratch;
+    make_disc(scratch.path() / "disc");
+    ProgramRun text = corpus_run({"--list", (scratch.path() / "disc").string()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const readme_row &row : readme_rows) {
+        EXPECT_NE(text.out.find(row.work + "  " + row.title + "  (" + row.levels + ")"), std::string::npos) << row.title;
+        EXPECT_NE(text.out.find(row.author), std::string::npos) << row.author;
+    }
+    ProgramRun json_run = corpus_run({"--list", "--json", (scratch.path() / "disc").string()});
+    ASSERT_EQ(json_run.status, 0) << json_run.err;
+    nlohmann::json json = nlohmann::json::parse(json_run.out);
+    std::vector<std::string> titles;
+    for (const nlohmann::json &author : json["authors"])
+        for (const nlohmann::json &work : author["works"])
+            titles.push_back(work["title"]);
+    std::vector<std::string> expected;
+    for (const readme_row &row : readme_rows)
+        expected.push_back(row.title);
+    EXPECT_EQ(titles, expected);
+    EXPECT_FALSE(fs::exists(scratch.path() / "out"));
+
+    ProgramRun none = corpus_run({"--list", scratch.path().string()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no AUTHTAB.DIR"), std::string::npos);
+}
+
+// A broken ID table: reported with its offset, its file's rows without
+// names from it, every other row as before, and the conversion unchanged.
+TEST(Catalogue, ABrokenTableCostsItsNamesAndNothingElse)
+{
+    ScratchDirectory scratch;
+    make_disc(scratch.path() / "disc");
+    std::string idt = read_file(fs::path(MORVA_DISC_DIR) / "LAT0448.IDT");
+    write_file(scratch.path() / "disc/LAT0448.IDT", idt.substr(0, idt.size() / 2));
+    ProgramRun run = corpus_run({"-q", "-j2", (scratch.path() / "disc").string(), (scratch.path() / "out").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("LAT0448.IDT: offset "), std::string::npos) << run.err;
+    auto rows = tsv_rows(read_file(scratch.path() / "out/catalogue.tsv"));
+    ASSERT_EQ(rows.size(), readme_rows.size() + 1);
+    EXPECT_EQ(rows[1].at(8), "");                         // no title
+    EXPECT_EQ(rows[1].at(2), "C. Iulius Caesar");        // AUTHTAB.DIR is whole
+    EXPECT_EQ(rows[1].at(13), "2158");
+    EXPECT_EQ(rows[1].at(16), "no readable ID table");
+    EXPECT_EQ(rows[2].at(8), "Eclogae");
+
+    ScratchDirectory bare;
+    fs::create_directories(bare.path() / "disc");
+    for (const char *name : {"TLG0012.TXT", "LAT0690.TXT", "LAT0448.TXT"})
+        fs::copy_file(scratch.path() / "disc" / name, bare.path() / "disc" / name);
+    ProgramRun without = corpus_run({"-q", "-j2", (bare.path() / "disc").string(), (bare.path() / "out").string()});
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(names_in(bare.path() / "out"), (std::set<std::string>{"LAT0448.txt", "LAT0690.txt", "TLG0012.txt"}));
+    for (const char *name : {"TLG0012.txt", "LAT0690.txt", "LAT0448.txt"})
+        EXPECT_EQ(read_file(scratch.path() / "out" / name), read_file(bare.path() / "out" / name)) << name;
+}
+
+TEST(Catalogue, OptionsThatNeedEachOther)
+{
+    const std::vector<std::vector<std::string>> refused = {
+        {"--titles", "a", "b"}, {"--json", "a", "b"}, {"--list", "a", "b"}, {"--list"},
+        {"--list", "/nonexistent/morva/disc"}};
+    for (const std::vector<std::string> &words : refused) {
+        ProgramRun run = corpus_run(words);
+        EXPECT_EQ(run.status, 2) << words[0];
+        EXPECT_NE(run.err, "") << words[0];
+    }
+}
+
+TEST(Catalogue, SafeNames)
+{
+    struct named {
+        std::string text, safe;
+    };
+    const std::vector<named> cases = {
+        {"001 Ilias", "001 Ilias"},
+        {"TLG0012 Homerus Epic.", "TLG0012 Homerus Epic"},
+        {"a/b", "a_b"},
+        {std::string("nul\0here", 8), "nul_here"},
+        {".hidden", "_hidden"},
+        {"-option", "_option"},
+        {"line\nfeed", "line_feed"},
+        {"..", "_"},
+        {std::string(99, 'x') + "\u03b1", std::string(99, 'x')}, // a two-byte character is not cut
+        {std::string(120, 'y'), std::string(100, 'y')},
+    };
+    for (const named &c : cases)
+        EXPECT_EQ(disc::safe_name(c.text, disc::name_bytes_max), c.safe) << c.text;
+
+    // Names that clash (here: works ".3" and "_3" with one title) give the
+    // work number alone, and when that is taken too, morva's own name;
+    // the others keep their titles.
+    std::vector<std::string> names = disc::titled_file_names(
+        {{"001", "Fragmenta"}, {"002", "Fragmenta"}, {".3", "Varia"}, {"_3", "Varia"}, {"004", ""}, {"0/5", "x/y"}},
+        {"A-001.txt", "A-002.txt", "A-.3.txt", "A-_3.txt", "A-004.txt", "A-0_5.txt"});
+    EXPECT_EQ(names, (std::vector<std::string>{"001 Fragmenta.txt", "002 Fragmenta.txt", "_3.txt", "A-_3.txt", "004.txt",
+                                               "0_5 x_y.txt"}));
+    // The work number alone is taken as well: morva's own name is kept.
+    names = disc::titled_file_names({{"001", ""}, {"001", ""}}, {"A-001.txt", "B-001.txt"});
+    EXPECT_EQ(names, (std::vector<std::string>{"001.txt", "B-001.txt"}));
+}
+
+TEST(Catalogue, TsvEscapesTabsLineFeedsAndBackslashes)
+{
+    disc::catalogue_row row;
+    row.file = "A.TXT";
+    row.title = "a\tb\nc\\d";
+    row.synonyms = {"one", "two"};
+    row.level_descriptions = {"book", "line"};
+    auto rows = tsv_rows(disc::catalogue_tsv({row}));
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[1].size(), rows[0].size());
+    EXPECT_EQ(rows[1][8], "a\\tb\\nc\\\\d");
+    EXPECT_EQ(rows[1][3], "one; two");
+    EXPECT_EQ(rows[1][10], "book.line");
+}
+
+} // namespace
+
+namespace {
+
+// An ID table whose last citation is not the text's: the row says so, and
+// its counts still come from the text.
+TEST(Catalogue, TheRowSaysWhereTheIdTableDisagreesWithTheText)
+{
+    ScratchDirectory scratch;
+    std::string idt = read_file(fs::path(MORVA_DISC_DIR) / "LAT0448.IDT");
+    const std::string last_of_book_8("\x09\xa8\x88\x98\xb7\x82", 6);
+    size_t at = idt.rfind(last_of_book_8);
+    ASSERT_NE(at, std::string::npos);
+    idt[at + 5] = '\x83'; // section 3 for 2
+    write_file(scratch.path() / "LAT0448.IDT", idt);
+    disc::disc_tables tables = disc::load_tables(scratch.path());
+    ASSERT_TRUE(tables.problems.empty());
+    disc::text_scan scan = disc::scan_text(std::string(MORVA_CORPUS_DIR) + "/caesar-lat0448.txt", true);
+    std::vector<disc::catalogue_row> rows = disc::rows_for_file(tables, "LAT0448.TXT", scan, "Latin", {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].table_check, "last citation: ID table 8.55.3, text 8.55.2");
+    EXPECT_EQ(rows[0].last, "8.55.2");
+    EXPECT_EQ(rows[0].lines, 2158);
+    EXPECT_EQ(rows[0].title, "De Bello Gallico");
+
+    // A work of the table that the text lacks has a row that says so.
+    rows = disc::rows_for_file(tables, "LAT0448.TXT", disc::text_scan{}, "Latin", {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].work, "001");
+    EXPECT_EQ(rows[0].author_number, "0448");
+    EXPECT_EQ(rows[0].lines, 0);
+    EXPECT_EQ(rows[0].table_check, "in the ID table, not in the text");
+}
+
+} // namespace
+
+namespace {
+
+// AUTHTAB.DIR's language code comes before the file-name rule: a table that
+// calls Homer Latin has him converted with -r (and a warning from his
+// text), while --greek still wins over the table.
+TEST(Catalogue, TheAuthorTablesLanguageCodeComesBeforeTheFileName)
+{
+    ScratchDirectory scratch;
+    make_disc(scratch.path() / "disc");
+    std::string authtab = read_file(fs::path(MORVA_DISC_DIR) / "AUTHTAB.DIR");
+    size_t code = authtab.find("\x83g\xff");
+    ASSERT_NE(code, std::string::npos);
+    authtab[code + 1] = 'l';
+    write_file(scratch.path() / "disc/AUTHTAB.DIR", authtab);
+    const std::string disc = (scratch.path() / "disc").string();
+    ProgramRun run = corpus_run({"-q", "-j2", disc, (scratch.path() / "out").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("TLG0012.TXT: converted as Latin (by AUTHTAB.DIR), but its text looks Greek"),
+              std::string::npos)
+        << run.err;
+    auto rows = tsv_rows(read_file(scratch.path() / "out/catalogue.tsv"));
+    ASSERT_EQ(rows.size(), readme_rows.size() + 1);
+    EXPECT_EQ(rows.back().at(0), "TLG0012.TXT");
+    EXPECT_EQ(rows.back().at(4), "Latin");
+    EXPECT_EQ(rows.back().at(5), "l");
+
+    ProgramRun forced = corpus_run({"-q", "-j2", "--greek", disc, (scratch.path() / "forced").string()});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    rows = tsv_rows(read_file(scratch.path() / "forced/catalogue.tsv"));
+    EXPECT_EQ(rows.back().at(4), "Greek");
+}
+
+} // namespace
+
+namespace {
+
+// A titled name that another output already has (here the text before the
+// first work, "A.txt", and work "A" without a title) keeps morva's name:
+// no output is written over.
+TEST(Catalogue, ATitledNameThatIsTakenKeepsMorvasName)
+{
+    ScratchDirectory scratch;
+    fs::create_directories(scratch.path() / "disc");
+    write_file(scratch.path() / "disc/A.TXT", std::string("\x91" "A\xef\x81" "A\xff\x91" "B\xf0", 9));
+    write_file(scratch.path() / "disc/A.IDT", std::string("\x00", 1));
+    ProgramRun run = corpus_run({"-q", "--titles", (scratch.path() / "disc").string(), (scratch.path() / "out").string(),
+                                 "--", "-W"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(names_in(scratch.path() / "out/A"), (std::set<std::string>{"A-A.txt", "A.txt"}));
+    EXPECT_EQ(read_file(scratch.path() / "out/A/A.txt"), "\n\u03b1");   // the line before the work
+    EXPECT_EQ(read_file(scratch.path() / "out/A/A-A.txt"), "\n\u03b2"); // work A
+    auto rows = tsv_rows(read_file(scratch.path() / "out/catalogue.tsv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].at(15), "A/A.txt");
+    EXPECT_EQ(rows[2].at(15), "A/A-A.txt");
+}
+
+} // namespace

@@ -1,0 +1,444 @@
+// The catalogue: tables found in a directory, rows built from them and the
+// conversion's counts, and their TSV, JSON and listing forms.
+#include "catalogue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace disc {
+
+namespace {
+
+namespace fs = std::filesystem;
+using ordered_json = nlohmann::ordered_json;
+
+std::string upper(std::string text)
+{
+    for (char &ch : text)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+bool read_whole(const fs::path &path, std::string &bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return !in.bad() && in.is_open();
+}
+
+std::vector<int> used_levels(const idt_work *work)
+{
+    std::vector<int> used;
+    if (work != nullptr)
+        for (const level_description &level : work->levels)
+            used.push_back(level.level);
+    return used;
+}
+
+// What the ID table says that the text does not, or "" when they agree.
+std::string table_check(const idt_work *work, const work_scan &scanned)
+{
+    if (work == nullptr)
+        return "not in the ID table";
+    std::vector<int> used = used_levels(work);
+    std::string check;
+    auto compare = [&](const std::optional<citation_point> &table, const citation_point &text, const char *which) {
+        if (table && *table == text)
+            return;
+        check += (check.empty() ? "" : "; ") + std::string(which) + " citation: ID table "
+                 + (table ? format_citation(*table, used) : std::string("none")) + ", text "
+                 + format_citation(text, used);
+    };
+    compare(work->first, scanned.first, "first");
+    compare(work->last, scanned.last, "last");
+    return check;
+}
+
+// Backslash, tab and line feed escaped.
+std::string tsv_field(const std::string &text)
+{
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\\')
+            out += "\\\\";
+        else if (ch == '\t')
+            out += "\\t";
+        else if (ch == '\n')
+            out += "\\n";
+        else if (ch == '\r')
+            out += "\\r";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string> &items, const char *separator)
+{
+    std::string out;
+    for (const std::string &item : items) {
+        if (!out.empty())
+            out += separator;
+        out += item;
+    }
+    return out;
+}
+
+// The start of the last character that begins before limit.
+size_t character_boundary(const std::string &text, size_t limit)
+{
+    while (limit > 0 && limit < text.size() && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80)
+        limit--;
+    return limit;
+}
+
+ordered_json work_listing(const idt_work &work)
+{
+    ordered_json levels = ordered_json::array();
+    for (const level_description &level : work.levels)
+        levels.push_back({{"level", std::string(1, level_letters[static_cast<size_t>(level.level)])},
+                          {"description", level.description}});
+    std::vector<int> used = used_levels(&work);
+    return {{"work", work.number},
+            {"title", work.title},
+            {"levels", levels},
+            {"first", work.first ? format_citation(*work.first, used) : ""},
+            {"last", work.last ? format_citation(*work.last, used) : ""},
+            {"sections", work.sections}};
+}
+
+// Every file key that a table names, in order.
+std::set<std::string> listed_keys(const disc_tables &tables)
+{
+    std::set<std::string> keys;
+    for (const author_entry &entry : tables.authors.authors)
+        keys.insert(upper(entry.file));
+    for (const auto &[key, table] : tables.idts)
+        keys.insert(key);
+    return keys;
+}
+
+bool scanned_work(const text_scan &scan, const std::string &work)
+{
+    for (const work_scan &scanned : scan.works)
+        if (scanned.work == work)
+            return true;
+    return false;
+}
+
+// What every row of a file says of its author.
+catalogue_row author_row(const disc_tables &tables, const std::string &key, const std::string &file_name)
+{
+    catalogue_row row;
+    row.file = file_name;
+    row.author = author_name(tables, key);
+    if (const author_entry *entry = author_of(tables, key); entry != nullptr) {
+        row.synonyms = entry->synonyms;
+        row.language_code = entry->language;
+        row.library = entry->library;
+    }
+    if (const idt_author *idt = idt_author_of(tables, key); idt != nullptr)
+        row.author_number = idt->number;
+    return row;
+}
+
+// The title and levels that the ID table gives a work.
+void describe_work(catalogue_row &row, const idt_work &work)
+{
+    row.title = work.title;
+    for (const level_description &level : work.levels) {
+        row.level_names.push_back(std::string(1, level_letters[static_cast<size_t>(level.level)]));
+        row.level_descriptions.push_back(level.description);
+    }
+}
+
+// A work of the ID table that the text does not hold gets a row of its
+// own, with what the table says of it and no lines.
+void add_table_only_works(std::vector<catalogue_row> &rows, const catalogue_row &author, const idt_author *idt,
+                          const text_scan &scan)
+{
+    if (idt == nullptr)
+        return;
+    for (const idt_work &work : idt->works) {
+        if (scanned_work(scan, work.number))
+            continue;
+        catalogue_row row = author;
+        row.work = work.number;
+        describe_work(row, work);
+        row.table_check = "in the ID table, not in the text";
+        rows.push_back(row);
+    }
+}
+
+} // namespace
+
+std::string work_file_key(const std::string &work)
+{
+    std::string key = work;
+    std::replace(key.begin(), key.end(), '/', '_');
+    return key;
+}
+
+std::string table_key(const std::string &file_name)
+{
+    return upper(file_name.substr(0, file_name.rfind('.')));
+}
+
+disc_tables load_tables(const fs::path &dir)
+{
+    disc_tables tables;
+    std::error_code error;
+    std::vector<fs::path> paths;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error))
+            paths.push_back(it->path());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path &path : paths) {
+        const std::string name = path.filename().string();
+        const std::string upper_name = upper(name);
+        bool is_authtab = upper_name == "AUTHTAB.DIR";
+        bool is_idt = upper_name.size() > 4 && upper_name.compare(upper_name.size() - 4, 4, ".IDT") == 0;
+        if (!is_authtab && !is_idt)
+            continue;
+        tables.found = true;
+        std::string bytes;
+        if (!read_whole(path, bytes)) {
+            tables.problems.push_back({name, 0, "cannot be read"});
+            continue;
+        }
+        if (is_authtab) {
+            tables.authtab_name = name;
+            tables.authors = read_authtab(bytes, name);
+            if (tables.authors.problem)
+                tables.problems.push_back(*tables.authors.problem);
+        } else {
+            idt_table table = read_idt(bytes, name);
+            if (table.problem)
+                tables.problems.push_back(*table.problem);
+            tables.idts[table_key(name)] = table;
+            tables.idt_names[table_key(name)] = name;
+        }
+    }
+    return tables;
+}
+
+const author_entry *author_of(const disc_tables &tables, const std::string &key)
+{
+    for (const author_entry &entry : tables.authors.authors)
+        if (upper(entry.file) == key)
+            return &entry;
+    return nullptr;
+}
+
+const idt_author *idt_author_of(const disc_tables &tables, const std::string &key)
+{
+    auto it = tables.idts.find(key);
+    if (it == tables.idts.end() || it->second.authors.empty())
+        return nullptr;
+    return &it->second.authors.front();
+}
+
+const idt_work *idt_work_of(const disc_tables &tables, const std::string &key, const std::string &work)
+{
+    auto it = tables.idts.find(key);
+    if (it == tables.idts.end())
+        return nullptr;
+    for (const idt_author &author : it->second.authors)
+        for (const idt_work &known : author.works)
+            if (known.number == work)
+                return &known;
+    return nullptr;
+}
+
+std::string author_name(const disc_tables &tables, const std::string &key)
+{
+    const author_entry *entry = author_of(tables, key);
+    if (entry != nullptr && !entry->name.empty())
+        return entry->name;
+    const idt_author *author = idt_author_of(tables, key);
+    return author != nullptr ? author->name : "";
+}
+
+std::vector<catalogue_row> rows_for_file(const disc_tables &tables, const std::string &file_name,
+                                         const text_scan &scan, const std::string &language,
+                                         const std::map<std::string, std::vector<std::string>> &outputs)
+{
+    const std::string key = table_key(file_name);
+    const bool has_idt = tables.idts.count(key) != 0 && !tables.idts.at(key).problem;
+    const catalogue_row author = author_row(tables, key, file_name);
+    std::vector<catalogue_row> rows;
+    for (const work_scan &scanned : scan.works) {
+        catalogue_row row = author;
+        if (!scanned.author.empty())
+            row.author_number = scanned.author;
+        row.language = language;
+        row.work = scanned.work;
+        const idt_work *work = idt_work_of(tables, key, scanned.work);
+        std::vector<int> used = used_levels(work);
+        if (work != nullptr)
+            describe_work(row, *work);
+        row.first = format_citation(scanned.first, used);
+        row.last = format_citation(scanned.last, used);
+        row.lines = scanned.lines;
+        row.bytes = scanned.bytes;
+        if (auto it = outputs.find(work_file_key(scanned.work)); it != outputs.end())
+            row.outputs = it->second;
+        row.table_check = has_idt ? table_check(work, scanned) : "no readable ID table";
+        rows.push_back(row);
+    }
+    add_table_only_works(rows, author, idt_author_of(tables, key), scan);
+    return rows;
+}
+
+std::string catalogue_tsv(const std::vector<catalogue_row> &rows)
+{
+    std::string out = "file\tauthor_number\tauthor\tsynonyms\tlanguage\tlanguage_code\tlibrary\twork\ttitle\t"
+                      "levels\tlevel_descriptions\tfirst\tlast\tlines\tbytes\toutputs\ttable_check\n";
+    for (const catalogue_row &row : rows) {
+        const std::vector<std::string> fields = {
+            row.file, row.author_number, row.author, joined(row.synonyms, "; "), row.language, row.language_code,
+            row.library, row.work, row.title, joined(row.level_names, "."), joined(row.level_descriptions, "."),
+            row.first, row.last, std::to_string(row.lines), std::to_string(row.bytes), joined(row.outputs, "; "),
+            row.table_check};
+        std::string line;
+        for (const std::string &field : fields) {
+            if (!line.empty())
+                line += '\t';
+            line += tsv_field(field);
+        }
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string catalogue_json(const std::vector<catalogue_row> &rows, const std::vector<table_problem> &problems)
+{
+    ordered_json works = ordered_json::array();
+    for (const catalogue_row &row : rows) {
+        ordered_json levels = ordered_json::array();
+        for (size_t i = 0; i < row.level_names.size(); i++)
+            levels.push_back({{"level", row.level_names[i]}, {"description", row.level_descriptions[i]}});
+        works.push_back({{"file", row.file},         {"author_number", row.author_number},
+                         {"author", row.author},     {"synonyms", row.synonyms},
+                         {"language", row.language}, {"language_code", row.language_code},
+                         {"library", row.library},   {"work", row.work},
+                         {"title", row.title},       {"levels", levels},
+                         {"first", row.first},       {"last", row.last},
+                         {"lines", row.lines},       {"bytes", row.bytes},
+                         {"outputs", row.outputs},   {"table_check", row.table_check}});
+    }
+    ordered_json reported = ordered_json::array();
+    for (const table_problem &problem : problems)
+        reported.push_back({{"file", problem.file}, {"offset", problem.offset}, {"problem", problem.message}});
+    ordered_json whole = {{"works", works}, {"problems", reported}};
+    return whole.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string listing_json(const disc_tables &tables)
+{
+    ordered_json libraries = ordered_json::array();
+    for (const library_entry &library : tables.authors.libraries)
+        libraries.push_back({{"library", library.name}, {"title", library.title}});
+    ordered_json authors = ordered_json::array();
+    for (const std::string &key : listed_keys(tables)) {
+        const author_entry *entry = author_of(tables, key);
+        const idt_author *idt = idt_author_of(tables, key);
+        ordered_json works = ordered_json::array();
+        if (idt != nullptr)
+            for (const idt_work &work : idt->works)
+                works.push_back(work_listing(work));
+        authors.push_back({{"file", key},
+                           {"author_number", idt != nullptr ? idt->number : ""},
+                           {"author", author_name(tables, key)},
+                           {"synonyms", entry != nullptr ? entry->synonyms : std::vector<std::string>{}},
+                           {"library", entry != nullptr ? entry->library : ""},
+                           {"language_code", entry != nullptr ? entry->language : ""},
+                           {"works", works}});
+    }
+    ordered_json reported = ordered_json::array();
+    for (const table_problem &problem : tables.problems)
+        reported.push_back({{"file", problem.file}, {"offset", problem.offset}, {"problem", problem.message}});
+    ordered_json whole = {{"libraries", libraries}, {"authors", authors}, {"problems", reported}};
+    return whole.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string listing_text(const disc_tables &tables)
+{
+    std::string out;
+    for (const std::string &key : listed_keys(tables)) {
+        const author_entry *entry = author_of(tables, key);
+        const idt_author *idt = idt_author_of(tables, key);
+        out += key + "  " + author_name(tables, key);
+        if (entry != nullptr && !entry->synonyms.empty())
+            out += " (" + joined(entry->synonyms, "; ") + ")";
+        if (entry != nullptr)
+            out += "  [" + entry->library + (entry->language.empty() ? "" : ", " + entry->language) + "]";
+        out += "\n";
+        if (idt == nullptr)
+            continue;
+        for (const idt_work &work : idt->works) {
+            std::vector<int> used = used_levels(&work);
+            std::string levels;
+            for (const level_description &level : work.levels)
+                levels += (levels.empty() ? "" : ".") + level.description;
+            out += "  " + work.number + "  " + work.title + "  (" + levels + ")";
+            if (work.first && work.last)
+                out += "  " + format_citation(*work.first, used) + " - " + format_citation(*work.last, used);
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+std::string safe_name(const std::string &text, size_t max_bytes)
+{
+    std::string out;
+    for (char ch : text)
+        out += ch == '/' || static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '_' : ch;
+    if (!out.empty() && (out[0] == '.' || out[0] == '-'))
+        out[0] = '_';
+    if (out.size() > max_bytes)
+        out.resize(character_boundary(out, max_bytes));
+    // Trailing dots and blanks are dropped: some file systems drop them
+    // on their own, and "Epic." would then name another directory.
+    while (!out.empty() && (out.back() == ' ' || out.back() == '.'))
+        out.pop_back();
+    return out;
+}
+
+std::vector<std::string> titled_file_names(const std::vector<std::pair<std::string, std::string>> &works,
+                                           const std::vector<std::string> &fallbacks)
+{
+    const size_t stem_max = name_bytes_max - 4; // room for ".txt"
+    std::vector<std::string> wanted;
+    std::map<std::string, int> uses;
+    for (const auto &[work, title] : works) {
+        wanted.push_back(safe_name(title.empty() ? work : work + " " + title, stem_max) + ".txt");
+        uses[wanted.back()]++;
+    }
+    std::set<std::string> taken;
+    for (size_t i = 0; i < wanted.size(); i++)
+        if (uses[wanted[i]] == 1)
+            taken.insert(wanted[i]);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < wanted.size(); i++) {
+        std::string name = wanted[i];
+        if (uses[name] > 1) {
+            name = safe_name(works[i].first, stem_max) + ".txt";
+            if (name == ".txt" || !taken.insert(name).second)
+                name = fallbacks[i];
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace disc

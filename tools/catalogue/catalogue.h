@@ -1,0 +1,91 @@
+// The catalogue of a disc directory: its tables found and read, one row per
+// work (names from the tables, counts from the conversion), the rows as TSV
+// and JSON, the tables alone as a listing, and file-name-safe forms of
+// names and titles for per-work files.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "disc_tables.h"
+#include "text_scan.h"
+
+namespace disc {
+
+// The tables of one directory. ID tables are keyed by the upper-case file
+// name without extension ("TLG0012"), as are the author entries.
+struct disc_tables {
+    bool found = false;                  // an author table or an ID table is there
+    std::string authtab_name;            // as named in the directory, or empty
+    author_table authors;
+    std::map<std::string, idt_table> idts;
+    std::map<std::string, std::string> idt_names; // key -> file name in the directory
+    std::vector<table_problem> problems; // of every table, also files that cannot be read
+};
+
+// The upper-case key of a file name: without its extension.
+std::string table_key(const std::string &file_name);
+
+// Finds AUTHTAB.DIR and the *.IDT files of dir (any letter case) and reads
+// them. Uses the converter's state (one thread at a time).
+disc_tables load_tables(const std::filesystem::path &dir);
+
+const author_entry *author_of(const disc_tables &tables, const std::string &key);
+const idt_author *idt_author_of(const disc_tables &tables, const std::string &key);
+const idt_work *idt_work_of(const disc_tables &tables, const std::string &key, const std::string &work);
+
+// The author's name as the tables give it: AUTHTAB.DIR, else the ID table.
+std::string author_name(const disc_tables &tables, const std::string &key);
+
+// A work citation as morva writes it in a per-work file name ("/" as "_"),
+// the key of the outputs given to rows_for_file.
+std::string work_file_key(const std::string &work);
+
+// One row of the catalogue.
+struct catalogue_row {
+    std::string file, author_number, author;
+    std::vector<std::string> synonyms;
+    std::string language, language_code, library, work, title;
+    std::vector<std::string> level_names;       // the level letters ("y", "z")
+    std::vector<std::string> level_descriptions; // "Book", "line"
+    std::string first, last;
+    int64_t lines = 0;
+    uint64_t bytes = 0;
+    std::vector<std::string> outputs;
+    std::string table_check; // empty when the ID table agrees with the text
+};
+
+// The rows of one text file from its scan. output_of gives the output
+// file(s) of a work (by its work citation).
+std::vector<catalogue_row> rows_for_file(const disc_tables &tables, const std::string &file_name,
+                                         const text_scan &scan, const std::string &language,
+                                         const std::map<std::string, std::vector<std::string>> &outputs);
+
+// The rows as TSV (a header line, then a line per row; tab, line feed and
+// backslash escaped as \t \n \\; lists joined by "; ", levels by ".").
+std::string catalogue_tsv(const std::vector<catalogue_row> &rows);
+// The rows and the tables' problems as JSON.
+std::string catalogue_json(const std::vector<catalogue_row> &rows, const std::vector<table_problem> &problems);
+
+// The tables alone: a table for a person, or JSON.
+std::string listing_text(const disc_tables &tables);
+std::string listing_json(const disc_tables &tables);
+
+// A file-name-safe form of text: "/", NUL and other control characters
+// become "_", as does a leading "." or "-"; at most max_bytes bytes, cut at
+// a character boundary, without trailing blanks and dots.
+std::string safe_name(const std::string &text, size_t max_bytes);
+
+inline constexpr size_t name_bytes_max = 100;
+
+// The per-work file names with titles: for each (work, title), "<work>
+// <title>.txt" in a safe form; a name that two works would share gets the
+// work alone ("<work>.txt"), and if that is taken too, fallback (morva's
+// own name) is kept. Returned in the order given.
+std::vector<std::string> titled_file_names(const std::vector<std::pair<std::string, std::string>> &works,
+                                           const std::vector<std::string> &fallbacks);
+
+} // namespace disc

@@ -1,0 +1,147 @@
+// The scan of a text file: the converter's driver loop in small, with the
+// per-work file switching of -W reported instead of acted upon. Each chunk
+// is handed to the block scanner one ID-code run and its text run at a
+// time, so that every call opens at most one line and the citation of
+// that line is still in the table when the call returns. Cutting there
+// changes nothing in the conversion: the translator stops at the next ID
+// byte anyway, and an ID code cut by the piece's end is completed by the
+// next call, as at a chunk end.
+#include "text_scan.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "morva.h"
+
+namespace disc {
+
+namespace {
+
+// Reads a whole chunk (less only at the end of the file), as the driver
+// does; the rest of the buffer is zeroed. Returns the byte count, -1 on an
+// error.
+int32_t read_chunk(int fd)
+{
+    int32_t count = 0;
+    while (count < INPUT_SIZE) {
+        ssize_t got = read(fd, input_buffer + count, static_cast<size_t>(INPUT_SIZE - count));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        count += static_cast<int32_t>(got);
+    }
+    std::memset(input_buffer + count, 0, static_cast<size_t>(INPUT_SIZE - count));
+    return count;
+}
+
+// The end of the piece that starts at from: its ID bytes, then the text
+// (and zero) bytes after them, up to the next ID byte.
+int32_t piece_end(int32_t from, int32_t chunk_end)
+{
+    int32_t at = from;
+    while (at < chunk_end && input_buffer[at] >= 0x80)
+        at++;
+    while (at < chunk_end && input_buffer[at] < 0x80)
+        at++;
+    return at;
+}
+
+// The index of the work in the scan, added when it is new. A work that
+// returns later in the file goes on counting where it stopped.
+size_t work_index(text_scan &scan, const std::string &work)
+{
+    for (size_t i = 0; i < scan.works.size(); i++)
+        if (scan.works[i].work == work)
+            return i;
+    scan.works.push_back(work_scan{work, "", 0, {}, {}, 0});
+    return scan.works.size() - 1;
+}
+
+struct scan_state {
+    text_scan result;
+    size_t current = 0; // index of the work being read
+};
+
+// One call of the block scanner over a piece (or the rest of it).
+void scan_piece(scan_state &s, int32_t end)
+{
+    const int32_t from = iptr;
+    const int64_t lines_before = line_starts;
+    int32_t status = process_beta(end - iptr);
+    optr = 0; // the converted text itself is not needed
+    work_scan *work = &s.result.works[s.current];
+    work->bytes += static_cast<uint64_t>(iptr - from);
+    if (line_starts > lines_before) {
+        if (work->lines == 0) {
+            work->first = current_citation();
+            work->author = citation[LEVEL_A];
+        }
+        work->lines += line_starts - lines_before;
+        work->last = current_citation();
+    }
+    if (status == -2)
+        s.current = work_index(s.result, previous_bcit[LEVEL_B]);
+    if (iptr == from && status == 0)
+        iptr = end; // nothing taken: never loop on it
+}
+
+// The bytes before the first work citation belong to the first work, when
+// no line came before it.
+void fold_leading_bytes(text_scan &scan)
+{
+    if (scan.works.size() > 1 && scan.works[0].lines == 0) {
+        scan.works[1].bytes += scan.works[0].bytes;
+        scan.works.erase(scan.works.begin());
+    }
+}
+
+} // namespace
+
+text_scan scan_text(const std::string &path, bool roman)
+{
+    scan_state s;
+    int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (input < 0 || sink < 0) {
+        s.result.error = path + ": " + std::strerror(errno);
+        if (input >= 0)
+            close(input);
+        return s.result;
+    }
+    reset_state();
+    opt_roman = roman ? 1 : 0;
+    opt_multiple = 1;   // a work change ends the scanner's call
+    fast_paths = 0;     // every line start through the one line-start function
+    output_fd = sink;   // where a full output buffer goes
+    betastate = roman ? ROMAN : GREEK;
+    s.result.works.push_back(work_scan{});
+    for (;;) {
+        int32_t chunk_end = read_chunk(input);
+        if (chunk_end < 0)
+            s.result.error = path + ": " + std::strerror(errno);
+        if (chunk_end <= 0)
+            break;
+        s.result.bytes += static_cast<uint64_t>(chunk_end);
+        for (iptr = 0; iptr < chunk_end;) {
+            int32_t end = piece_end(iptr, chunk_end);
+            while (iptr < end)
+                scan_piece(s, end);
+        }
+        if (chunk_end < INPUT_SIZE)
+            break;
+    }
+    close(input);
+    close(sink);
+    reset_state();
+    fold_leading_bytes(s.result);
+    if (s.result.works.size() == 1 && s.result.works[0].lines == 0 && s.result.works[0].work.empty())
+        s.result.works.clear();
+    return s.result;
+}
+
+} // namespace disc

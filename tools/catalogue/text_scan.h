@@ -1,0 +1,35 @@
+// Per-work counts of a corpus text file, taken from the conversion itself:
+// the converter runs in-process over the file (its output discarded) and
+// the works, lines and citations are read off its own line starts and
+// work changes, so that they agree with what morva prints for the file.
+//
+// Uses the converter's process-wide state: one thread at a time only; the
+// state is left reset.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disc_tables.h"
+
+namespace disc {
+
+struct work_scan {
+    std::string work;   // the work citation (level b); empty for text before any
+    std::string author; // level a at the work's first line
+    int64_t lines = 0;  // output lines, one per text line
+    citation_point first, last; // citations of the first and the last line
+    uint64_t bytes = 0; // input bytes from the work's citation to the next work's
+};
+
+struct text_scan {
+    std::vector<work_scan> works; // in the order of their first appearance
+    uint64_t bytes = 0;           // of the whole file
+    std::string error;            // why the file could not be read; empty if it was
+};
+
+// Scans the file at path as morva converts it (roman: as with -r).
+text_scan scan_text(const std::string &path, bool roman);
+
+} // namespace disc

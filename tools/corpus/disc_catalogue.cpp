@@ -1,0 +1,154 @@
+#include "disc_catalogue.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include "catalogue.h"
+#include "language.h"
+
+namespace {
+
+// Read before the workers start and only read while they run.
+disc::disc_tables tables;
+// Per job: work citation (as morva writes it in file names) -> output
+// files relative to DEST_DIR. Each worker writes only its own job's entry.
+std::vector<std::map<std::string, std::vector<std::string>>> work_outputs;
+
+void report_problems()
+{
+    for (const disc::table_problem &problem : tables.problems)
+        std::fprintf(stderr, "morva-corpus: %s; its names are left out\n", disc::describe(problem).c_str());
+}
+
+// The work citation in a per-work file name "<stem>-<work>.txt", or
+// nothing for another file (the text before the first work).
+bool work_of_file(const std::string &stem, const std::string &file, std::string &work)
+{
+    const std::string prefix = stem + "-", suffix = ".txt";
+    if (file.size() < prefix.size() + suffix.size() || file.compare(0, prefix.size(), prefix) != 0
+        || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    work = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
+    return true;
+}
+
+bool write_text(const fs::path &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (out.fail()) {
+        std::fprintf(stderr, "morva-corpus: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int load_disc_tables()
+{
+    tables = disc::load_tables(settings.source);
+    work_outputs.assign(jobs.size(), {});
+    report_problems();
+    return go_on;
+}
+
+Language language_by_author_table(const std::string &name)
+{
+    const disc::author_entry *entry = disc::author_of(tables, disc::table_key(name));
+    if (entry == nullptr)
+        return Language::unknown;
+    return entry->language == "g" ? Language::greek : entry->language == "l" ? Language::latin : Language::unknown;
+}
+
+std::string published_name(size_t index)
+{
+    const Job &job = jobs[index];
+    if (!settings.per_work)
+        return job.stem + ".txt";
+    if (!settings.titles)
+        return job.stem;
+    const std::string author = disc::author_name(tables, disc::table_key(job.name));
+    return disc::safe_name(author.empty() ? job.stem : job.stem + " " + author, disc::name_bytes_max);
+}
+
+std::string name_work_outputs(size_t index, std::vector<fs::path> &outputs)
+{
+    const Job &job = jobs[index];
+    const std::string key = disc::table_key(job.name), directory = published_name(index);
+    std::vector<std::pair<std::string, std::string>> titled;
+    std::vector<std::string> fallbacks;
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < outputs.size(); i++) {
+        std::string work, file = outputs[i].filename().string();
+        if (!work_of_file(job.stem, file, work)) {
+            work_outputs[index][""].push_back(directory + "/" + file);
+            continue;
+        }
+        const disc::idt_work *known = disc::idt_work_of(tables, key, work);
+        titled.emplace_back(work, known != nullptr ? known->title : "");
+        fallbacks.push_back(file);
+        positions.push_back(i);
+    }
+    std::vector<std::string> names = settings.titles ? disc::titled_file_names(titled, fallbacks) : fallbacks;
+    for (size_t k = 0; k < names.size(); k++) {
+        fs::path &output = outputs[positions[k]];
+        const fs::path renamed = output.parent_path() / names[k];
+        // Never over another file (the text before the first work, say):
+        // a name that is taken leaves morva's own.
+        if (renamed != output
+            && renameat2(AT_FDCWD, output.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) == 0)
+            output = renamed;
+        else if (renamed != output && errno != EEXIST)
+            return "cannot rename " + output.string() + ": " + std::strerror(errno);
+        work_outputs[index][titled[k].first].push_back(directory + "/" + output.filename().string());
+    }
+    return "";
+}
+
+bool write_catalogue()
+{
+    if (!tables.found)
+        return true;
+    std::vector<disc::catalogue_row> rows;
+    for (size_t index = 0; index < jobs.size(); index++) {
+        const Job &job = jobs[index];
+        disc::text_scan scan = disc::scan_text((settings.source / job.name).string(), job.language == Language::latin);
+        if (!scan.error.empty())
+            std::fprintf(stderr, "morva-corpus: catalogue: %s\n", scan.error.c_str());
+        std::map<std::string, std::vector<std::string>> outputs = work_outputs[index];
+        if (!settings.per_work && !job.failed)
+            for (const disc::work_scan &work : scan.works)
+                outputs[disc::work_file_key(work.work)] = {published_name(index)};
+        std::vector<disc::catalogue_row> file_rows =
+            disc::rows_for_file(tables, job.name, scan, job.failed ? "" : language_name(job.language),
+                                job.failed ? std::map<std::string, std::vector<std::string>>{} : outputs);
+        rows.insert(rows.end(), file_rows.begin(), file_rows.end());
+    }
+    return write_text(settings.dest / "catalogue.tsv", disc::catalogue_tsv(rows))
+        && write_text(settings.dest / "catalogue.json", disc::catalogue_json(rows, tables.problems));
+}
+
+int list_catalogue()
+{
+    std::error_code error;
+    if (!fs::is_directory(settings.source, error)) {
+        std::fprintf(stderr, "morva-corpus: SOURCE_DIR '%s' is not a directory\n", settings.source.c_str());
+        return exit_usage;
+    }
+    tables = disc::load_tables(settings.source);
+    if (!tables.found) {
+        std::fprintf(stderr, "morva-corpus: no AUTHTAB.DIR and no .IDT file in '%s'\n", settings.source.c_str());
+        return exit_failed;
+    }
+    report_problems();
+    std::fputs((settings.json ? disc::listing_json(tables) : disc::listing_text(tables)).c_str(), stdout);
+    return tables.problems.empty() ? exit_ok : exit_failed;
+}

@@ -1,0 +1,36 @@
+// The disc's tables in a run of morva-corpus: when SOURCE_DIR holds
+// AUTHTAB.DIR or .IDT files, they give each file's language, the names of
+// per-work files with --titles, and the catalogue of the works written
+// beside the outputs; --list prints them alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+
+// Reads the tables of SOURCE_DIR, if any, before the conversions (their
+// problems are reported, and the run goes on without those names).
+// Returns go_on.
+int load_disc_tables();
+
+// The language that AUTHTAB.DIR gives the file of this name, or unknown.
+Language language_by_author_table(const std::string &name);
+
+// The name of the job's output in DEST_DIR: the file, or with -W its
+// directory (with --titles, "<file> <author>").
+std::string published_name(size_t index);
+
+// With -W: notes which per-work file holds which work, and with --titles
+// renames them "<work> <title>.txt" in the temporary directory (outputs
+// follow). Returns the complaint, or an empty text.
+std::string name_work_outputs(size_t index, std::vector<fs::path> &outputs);
+
+// After the conversions: catalogue.tsv and catalogue.json in DEST_DIR, from
+// the tables and a scan of every file. Returns false after reporting a
+// failure to write them.
+bool write_catalogue();
+
+// --list SOURCE_DIR: the tables alone, as a table or (--json) as JSON.
+// Returns the exit status.
+int list_catalogue();
