@@ -6,6 +6,7 @@
 # needs a failed one, such as morva-corpus after morva, is not built); the
 # exit status is 1 when either build fails.
 # JOBS sets the number of parallel compilations (default: every processor).
+# CI runs it, so every file of src/ and tools/ stays clean.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
