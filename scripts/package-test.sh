@@ -23,10 +23,13 @@ rm -f "$build"/morva_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/morva_*.deb)
 deb=${debs[0]}
+# morva carries the part of ICU it uses, and morva-corpus leaves the
+# normalisation to it: the package needs the C library, and no shared ICU.
 depends=$(dpkg-deb --field "$deb" Depends)
 case "$depends" in
-  *libc6*libicu*|*libicu*libc6*) ;;
-  *) echo "$deb: Depends lacks libc6 or libicu: '$depends'" >&2; exit 1 ;;
+  *libicu*) echo "$deb: Depends names a shared ICU: '$depends'" >&2; exit 1 ;;
+  *libc6*) ;;
+  *) echo "$deb: Depends lacks libc6: '$depends'" >&2; exit 1 ;;
 esac
 command -v lintian >/dev/null || { echo "lintian not found: run scripts/setup.sh --test" >&2; exit 1; }
 # --fail-on none: lintian's status then tells only whether it could run.
@@ -67,4 +70,8 @@ mkdir "$scratch/source"
 cp corpus/sample-homer.txt "$scratch/source/SAMPLE.TXT"
 env PATH=/usr/bin:/bin "$scratch/root/usr/bin/morva-corpus" -q "$scratch/source" "$scratch/dest"
 cmp "$scratch/built.txt" "$scratch/dest/SAMPLE.txt"
+# Its --nfc is that of the installed morva.
+"$build/morva" --nfc corpus/sample-homer.txt "$scratch/built-nfc.txt"
+env PATH=/usr/bin:/bin "$scratch/root/usr/bin/morva-corpus" -q --nfc "$scratch/source" "$scratch/dest-nfc"
+cmp "$scratch/built-nfc.txt" "$scratch/dest-nfc/SAMPLE.txt"
 echo "package test passed: $deb (Depends: $depends)"

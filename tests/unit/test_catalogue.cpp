@@ -163,6 +163,47 @@ TEST(Catalogue, TitledPerWorkFilesJoinedPerAuthorEqualThePlainOutput)
     EXPECT_EQ(rows[1].at(15), "LAT0448 C. Iulius Caesar/001 De Bello Gallico.txt");
 }
 
+TEST(Catalogue, NormalisedOutputsHaveTheCatalogueOfThePlainOnes)
+{
+    // Its names, line and byte counts come from the tables and the source
+    // text, so the form of the outputs changes none of them.
+    ScratchDirectory scratch;
+    make_disc(scratch.path() / "disc");
+    const std::string disc = (scratch.path() / "disc").string();
+    // The words before the directories and after them.
+    struct Words {
+        std::vector<std::string> before, after;
+    };
+    struct Case {
+        Words plain, normalised;
+    };
+    const std::vector<Case> cases = {
+        {{{}, {}}, {{"--nfc"}, {}}},
+        {{{"--titles"}, {"--", "-W"}}, {{"--titles", "--nfd"}, {"--", "-W"}}},
+        {{{}, {"--", "-W"}}, {{}, {"--", "-W", "--nfc"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.normalised.before) + ::testing::PrintToString(c.normalised.after));
+        std::string catalogue[2][2];
+        for (int k = 0; k < 2; k++) {
+            const fs::path out = scratch.path() / ("out" + std::to_string(k));
+            fs::remove_all(out);
+            const Words &options = k == 0 ? c.plain : c.normalised;
+            std::vector<std::string> words{"-q"};
+            words.insert(words.end(), options.before.begin(), options.before.end());
+            words.insert(words.end(), {disc, out.string()});
+            words.insert(words.end(), options.after.begin(), options.after.end());
+            ProgramRun run = corpus_run(words);
+            ASSERT_EQ(run.status, 0) << run.err;
+            catalogue[k][0] = read_file(out / "catalogue.tsv");
+            catalogue[k][1] = read_file(out / "catalogue.json");
+        }
+        EXPECT_EQ(catalogue[1][0], catalogue[0][0]);
+        EXPECT_EQ(catalogue[1][1], catalogue[0][1]);
+        EXPECT_NE(catalogue[0][0].find("\t15710\t"), std::string::npos) << catalogue[0][0];
+    }
+}
+
 TEST(Catalogue, ListPrintsTheTablesAloneAsATableOrJson)
 {
     ScratchDirectory scratch;

@@ -273,9 +273,9 @@ TEST_F(MorvaCorpus, NormalisedOutputsAreInTheirFormAndEqualWholeFileNormalisatio
 
 TEST_F(MorvaCorpus, NormalisationInPiecesKeepsEveryCombiningMarkWithItsLetter)
 {
-    // Roman "e+" gives e and a combining diaeresis, 3 bytes; after the 4
-    // bytes of "abcd" a mark ends exactly at 1 MiB, where the normaliser
-    // cuts its first piece, and its letter must not be cut off from it.
+    // Roman "e+" gives e and a combining diaeresis, 3 bytes: 1.2 MB of
+    // letters each followed by its mark, normalised in pieces by morva, and
+    // not one mark may be cut off from its letter (a mark ends at 1 MiB).
     fs::path latin = root / "LATIN";
     fs::create_directory(latin);
     std::string text = "abcd";
@@ -296,6 +296,32 @@ TEST_F(MorvaCorpus, NormalisationInPiecesKeepsEveryCombiningMarkWithItsLetter)
     EXPECT_TRUE(read_file(dest / "DIAERESIS.txt") == expected);
 }
 
+TEST_F(MorvaCorpus, NormalisedRunsEqualMorvaNormalisingEachFile)
+{
+    // --nfc and --nfd before "--" or after it, once or twice; a parameter of
+    // -e that reads "--nfc" stays a parameter.
+    struct Case {
+        std::vector<std::string> own, after, morva;
+    };
+    const std::vector<Case> cases = {
+        {{"--nfc"}, {}, {"--nfc"}},
+        {{}, {"--nfd", "-y", "-z"}, {"--nfd", "-y", "-z"}},
+        {{"--nfc"}, {"-U", "--nfc"}, {"--nfc", "-U"}},
+        {{"--nfd"}, {"-e", "--nfc", "-x", "-y"}, {"--nfd", "-e", "--nfc", "-x", "-y"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.own) + " -- " + ::testing::PrintToString(c.after));
+        fs::remove_all(dest);
+        std::vector<std::string> words{"-q"};
+        words.insert(words.end(), c.own.begin(), c.own.end());
+        words.insert(words.end(), {source.string(), dest.string(), "--"});
+        words.insert(words.end(), c.after.begin(), c.after.end());
+        ProgramRun run = corpus(words);
+        EXPECT_EQ(run.status, 1) << run.err;
+        expect_outputs_equal_morva(c.morva);
+    }
+}
+
 TEST_F(MorvaCorpus, NormalisationAppliesToEveryPerWorkFile)
 {
     UErrorCode code = U_ZERO_ERROR;
@@ -305,10 +331,16 @@ TEST_F(MorvaCorpus, NormalisationAppliesToEveryPerWorkFile)
     EXPECT_EQ(run.status, 1) << run.err;
     const std::set<std::string> works = names_in(dest / "HOMER-TLG0012");
     ASSERT_EQ(works.size(), 3u);
+    const fs::path alone_dir = reference / "HOMER-TLG0012";
+    fs::create_directory(alone_dir);
+    ASSERT_EQ(run_program({MORVA_BINARY, "-W", "--nfc", (source / "HOMER-TLG0012.TXT").string(),
+                           (alone_dir / "HOMER-TLG0012").string()}).status, 0);
+    EXPECT_EQ(names_in(alone_dir), works);
     for (const std::string &work : works) {
         std::string text = read_file(dest / "HOMER-TLG0012" / work);
         EXPECT_GT(text.size(), 1000u) << work;
         EXPECT_TRUE(is_normalized(text, *nfc)) << work;
+        EXPECT_TRUE(text == read_file(alone_dir / work)) << work;
     }
 }
 
@@ -330,6 +362,8 @@ TEST_F(MorvaCorpus, UsageErrorsStopBeforeAnythingIsConverted)
         {{src, out, "-j"}, "-j needs a number of jobs from 1 to 1024\n"},
         {{"-jx", src, out}, "-j needs a number of jobs from 1 to 1024, not 'x'"},
         {{"--nfc", "--nfd", src, out}, "--nfc and --nfd exclude each other"},
+        {{"--nfc", src, out, "--", "--nfd"}, "--nfc and --nfd exclude each other"},
+        {{src, out, "--", "--nfd", "-y", "--nfc"}, "--nfc and --nfd exclude each other"},
         {{"--latin", "--greek", src, out}, "--greek and --latin exclude each other"},
         {{"--greek", src, out, "--", "-r"}, "--greek and the morva option -r exclude each other"},
         {{(root / "missing").string(), out}, "SOURCE_DIR '" + (root / "missing").string() + "': No such file"},
@@ -341,6 +375,9 @@ TEST_F(MorvaCorpus, UsageErrorsStopBeforeAnythingIsConverted)
         {{src, out, "--", "-r", ""}, "'' after \"--\" is not a morva option"},
         {{src, out, "--", "-k"}, "morva has no option '-k'"},
         {{src, out, "--", "--"}, "morva has no option '--'"},
+        {{src, out, "--", "--nfcx"}, "morva has no option '--nfcx'"},
+        {{src, out, "--", "--help"}, "the morva option '--help' converts nothing"},
+        {{src, out, "--", "-y", "--version"}, "the morva option '--version' converts nothing"},
         {{src, out, "--", "-V"}, "the morva option '-V' traces on standard output"},
         {{src, out, "--", "-C"}, "the morva option '-C' traces"},
         {{src, out, "--", "-e"}, "the morva option '-e' needs a parameter"},
@@ -638,20 +675,58 @@ TEST_F(MorvaCorpus, ADestDirThatCannotBeWrittenIsOneErrorBeforeAnyWork)
     fs::permissions(locked, fs::perms::owner_all);
 }
 
-TEST_F(MorvaCorpus, AnInterruptionDuringNormalisationPublishesNothing)
+// The words a process was started with.
+std::vector<std::string> command_words(pid_t pid)
+{
+    const std::string text = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; std::getline(in, word, '\0');)
+        words.push_back(word);
+    return words;
+}
+
+// Whether the signal waits for the (stopped) process.
+bool signal_pending(pid_t pid, int signal_number)
+{
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("ShdPnd:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1) & 1) != 0;
+    return false;
+}
+
+TEST_F(MorvaCorpus, AnInterruptionDuringANormalisedConversionStopsMorvaAndPublishesNothing)
 {
     fs::path large = root / "LARGE";
     fs::create_directory(large);
     write_large_input(large / "TLG0012.TXT", 24u << 20);
     test_support::RunningProgram program =
         test_support::start_program({MORVA_CORPUS_BINARY, "-q", "--nfc", large.string(), dest.string()});
-    // The normaliser's temporary of the first job appears in the run's
-    // scratch directory once morva is done with the file.
-    const fs::path normalising = dest / (".morva-corpus-" + std::to_string(program.pid)) / "0.normal";
-    bool caught = wait_until([&] { return fs::exists(normalising); }, std::chrono::seconds(60));
-    kill(program.pid, SIGINT);
+    pid_t child = -1;
+    std::vector<std::string> child_words;
+    bool seen = wait_until([&] {
+        child = running_morva_child(program.pid);
+        child_words = child > 0 ? command_words(child) : std::vector<std::string>{};
+        return !child_words.empty();
+    }, std::chrono::seconds(60));
+    // Held mid-file while morva-corpus is interrupted: the SIGTERM it sends
+    // waits for morva, which then ends on it with its output unfinished.
+    bool held = false, stopped_by_parent = false;
+    if (seen) {
+        kill(child, SIGSTOP);
+        held = !test_support::process_ended(child);
+        kill(program.pid, SIGINT);
+        stopped_by_parent = wait_until([&] { return signal_pending(child, SIGTERM); }, std::chrono::seconds(20));
+        kill(child, SIGCONT);
+    }
     ProgramRun run = test_support::finish_program(program);
-    ASSERT_TRUE(caught) << "the normalisation was not seen: " << run.err;
+    ASSERT_TRUE(seen) << run.err;
+    EXPECT_NE(std::find(child_words.begin(), child_words.end(), "--nfc"), child_words.end())
+        << ::testing::PrintToString(child_words);
+    ASSERT_TRUE(held) << "morva was done before it could be held";
+    EXPECT_TRUE(stopped_by_parent);
+    EXPECT_TRUE(wait_until([&] { return test_support::process_ended(child); }, std::chrono::seconds(10)));
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(dest)) << ::testing::PrintToString(names_in(dest));

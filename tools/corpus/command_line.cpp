@@ -34,32 +34,63 @@ bool parse_jobs(const char *word, unsigned &jobs_out)
     return true;
 }
 
-// Checks the morva options the way morva reads them: only the second
-// character of a word counts, -e and -Z take the next word. Returns the
-// complaint, or an empty text when they are fine.
-std::string check_morva_options(const std::vector<std::string> &words, bool &per_work, bool &roman)
+// What the words after "--" ask of morva: the words passed on to it, and
+// what morva-corpus must know of them.
+struct MorvaOptions {
+    std::vector<std::string> passed;
+    NormalForm form = NormalForm::none;     // --nfc, --nfd: morva-corpus's own options again
+    bool per_work = false;                  // -W
+    bool roman = false;                     // -r
+};
+
+// The complaint about a word after "--" that begins with "--", or an empty
+// text for --nfc and --nfd, which set the form. They are taken out of the
+// words passed on, since morva-corpus gives morva the form itself.
+std::string take_long_morva_option(const std::string &word, MorvaOptions &read)
 {
-    per_work = false;
-    roman = false;
+    if (word == "--help" || word == "--version")
+        return "the morva option '" + word + "' converts nothing; run 'morva " + word + "' for that";
+    if (word != "--nfc" && word != "--nfd")
+        return "morva has no option '" + word + "'";
+    const NormalForm form = word == "--nfc" ? NormalForm::nfc : NormalForm::nfd;
+    if (read.form != NormalForm::none && read.form != form)
+        return "--nfc and --nfd exclude each other";
+    read.form = form;
+    return "";
+}
+
+// Checks the morva options the way morva reads them: only the second
+// character of a word counts, but for the long options, which are whole
+// words; -e and -Z take the next word, whatever it looks like. Returns the
+// complaint, or an empty text when they are fine.
+std::string check_morva_options(const std::vector<std::string> &words, MorvaOptions &read)
+{
     for (size_t k = 0; k < words.size(); ++k) {
         const std::string &word = words[k];
         if (word.size() < 2 || word[0] != '-')
             return "'" + word + "' after \"--\" is not a morva option: morva-corpus names the input and "
                    "output files itself";
+        if (word.size() > 2 && word[1] == '-') {
+            std::string complaint = take_long_morva_option(word, read);
+            if (!complaint.empty())
+                return complaint;
+            continue;
+        }
         char letter = word[1];
         if (std::strchr(morva_option_letters, letter) == nullptr)
             return "morva has no option '" + word + "'";
         if (std::strchr(morva_tracing_letters, letter) != nullptr)
             return "the morva option '" + word + "' traces on standard output, which is meaningless for a "
                    "whole directory; run morva on one file for that";
-        per_work = per_work || letter == 'W';
-        roman = roman || letter == 'r';
+        read.per_work = read.per_work || letter == 'W';
+        read.roman = read.roman || letter == 'r';
+        read.passed.push_back(word);
         if (letter == 'e' || letter == 'Z') {
             if (k + 1 == words.size())
                 return "the morva option '" + word + "' needs a parameter";
             if (words[k + 1].size() > morva_parameter_max)
                 return "the parameter of the morva option '" + word + "' is longer than 252 bytes";
-            ++k;
+            read.passed.push_back(words[++k]);
         }
     }
     return "";
@@ -163,11 +194,21 @@ int end_of_own_options(int argc, char **argv)
     return argc;
 }
 
-// Takes the morva options after "--": checked, and -r read as --latin.
+// Takes the morva options after "--": checked, -r read as --latin, and
+// --nfc or --nfd read as the option of morva-corpus, which they must not
+// contradict.
 int take_morva_options(const std::vector<std::string> &words)
 {
-    settings.morva_options = words;
-    std::string complaint = check_morva_options(words, settings.per_work, settings.roman_option);
+    MorvaOptions read;
+    std::string complaint = check_morva_options(words, read);
+    settings.morva_options = read.passed;
+    settings.per_work = read.per_work;
+    settings.roman_option = read.roman;
+    if (complaint.empty() && read.form != NormalForm::none) {
+        if (settings.form != NormalForm::none && settings.form != read.form)
+            complaint = "--nfc and --nfd exclude each other";
+        settings.form = read.form;
+    }
     if (complaint.empty() && settings.roman_option) {
         if (settings.forced_language == Language::greek)
             complaint = "--greek and the morva option -r exclude each other";
@@ -220,7 +261,8 @@ void print_usage(FILE *to)
         "\n"
         "Each file is Greek or Latin by the language code of AUTHTAB.DIR, else by its\n"
         "name (TLG*: Greek; LAT*, CIV*: Latin), else by its text. The words after \"--\"\n"
-        "are morva options (e.g. -y -z, -W for one file per work; -r means --latin).\n"
+        "are morva options (e.g. -y -z, -W for one file per work; -r means --latin,\n"
+        "and --nfc or --nfd the same as before \"--\").\n"
         "Exit status: 0 all converted, 1 some file failed, 2 usage error. When\n"
         "SOURCE_DIR holds the disc's tables, catalogue.tsv and catalogue.json in\n"
         "DEST_DIR list every work with its names and counts.\n",

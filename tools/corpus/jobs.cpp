@@ -15,7 +15,6 @@
 #include "corpus.h"
 #include "disc_catalogue.h"
 #include "language.h"
-#include "normalise.h"
 #include "progress.h"
 #include "spawn.h"
 #include "temporaries.h"
@@ -71,14 +70,17 @@ std::string sample_of(int fd)
     return sample;
 }
 
-// The words of the morva run: the user's options, -r for Latin, then an
-// empty input name (standard input, which morva-corpus feeds) and the
-// output name.
+// The words of the morva run: -r for Latin, --nfc or --nfd, the user's
+// options, then an empty input name (standard input, which morva-corpus
+// feeds) and the output name. morva normalises as it writes, per-work files
+// included, so every output is byte for byte that of morva alone.
 std::vector<std::string> morva_words(const Job &job, const std::string &output_name)
 {
     std::vector<std::string> words{settings.morva_path};
     if (job.language == Language::latin && !settings.roman_option)
         words.push_back("-r");
+    if (settings.form != NormalForm::none)
+        words.push_back(settings.form == NormalForm::nfc ? "--nfc" : "--nfd");
     words.insert(words.end(), settings.morva_options.begin(), settings.morva_options.end());
     words.push_back("");
     words.push_back(output_name);
@@ -127,17 +129,11 @@ std::string list_outputs(size_t index, std::vector<fs::path> &outputs)
     return "";
 }
 
-// Normalises the outputs if asked and adds up their sizes. Returns the
-// complaint, or an empty text.
-std::string finish_outputs(size_t index, const std::vector<fs::path> &outputs)
+// Adds up the sizes of the outputs. Returns the complaint, or an empty text.
+std::string count_output_bytes(size_t index, const std::vector<fs::path> &outputs)
 {
     Job &job = jobs[index];
     for (const fs::path &output : outputs) {
-        if (settings.form != NormalForm::none) {
-            std::string complaint = normalise_in_place(output, job_normalising(index), settings.form, interrupted);
-            if (!complaint.empty())
-                return complaint;
-        }
         std::error_code error;
         uintmax_t size = fs::file_size(output, error);
         if (error)
@@ -166,7 +162,7 @@ void convert_job(size_t index)
     if (failure.empty() && settings.per_work)
         failure = name_work_outputs(index, outputs);
     if (failure.empty())
-        failure = finish_outputs(index, outputs);
+        failure = count_output_bytes(index, outputs);
     // Nothing is published after an interruption.
     if (failure.empty() && interrupted)
         failure = "interrupted";
@@ -178,7 +174,6 @@ void convert_job(size_t index)
         job.failure = failure;
         std::error_code error;
         fs::remove_all(job_temporary(index), error);
-        fs::remove(job_normalising(index), error);
     }
 }
 

@@ -1,5 +1,5 @@
 // The conversion of the listed files: worker threads that take the next
-// file, run morva for it, normalise its output if asked and publish it.
+// file, run morva for it (with --nfc or --nfd if asked) and publish it.
 #pragma once
 
 // Converts files until none is left; run by every worker thread.

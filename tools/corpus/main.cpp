@@ -37,8 +37,8 @@ void catch_signals()
         sigaction(signal_number, &action, nullptr);
 }
 
-// Descriptors that one conversion holds at most: the input, two pipes
-// while morva starts, or the two files of the normaliser.
+// Descriptors that one conversion holds at most: the input and two pipes
+// while morva starts.
 constexpr rlim_t descriptors_per_job = 5;
 constexpr rlim_t descriptors_spare = 8;
 

@@ -111,8 +111,3 @@ fs::path job_temporary(size_t index)
 {
     return settings.scratch / std::to_string(index);
 }
-
-fs::path job_normalising(size_t index)
-{
-    return settings.scratch / (std::to_string(index) + ".normal");
-}

@@ -17,6 +17,5 @@ int make_scratch_directory();
 void remove_scratch_directory();
 
 // The temporary path of job index inside the scratch directory: a file, or
-// with -W a directory; and the path used while normalising a file of it.
+// with -W a directory.
 fs::path job_temporary(size_t index);
-fs::path job_normalising(size_t index);
