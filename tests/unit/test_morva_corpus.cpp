@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -686,10 +687,24 @@ std::vector<std::string> command_words(pid_t pid)
     return words;
 }
 
-// Whether the signal waits for the (stopped) process.
+// Whether the process has taken a stop signal: a stop signal is delivered
+// when the process next runs, so until then a signal sent after it can
+// still be the first to reach it.
+bool process_stopped(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return false;
+    const size_t close_paren = text.rfind(')');
+    return close_paren != std::string::npos && text.compare(close_paren, 4, ") T ") == 0;
+}
+
+// Whether the signal waits for the (stopped) process; false once the
+// process is gone.
 bool signal_pending(pid_t pid, int signal_number)
 {
-    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("ShdPnd:", 0) == 0)
             return (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1) & 1) != 0;
@@ -705,18 +720,22 @@ TEST_F(MorvaCorpus, AnInterruptionDuringANormalisedConversionStopsMorvaAndPublis
         test_support::start_program({MORVA_CORPUS_BINARY, "-q", "--nfc", large.string(), dest.string()});
     pid_t child = -1;
     std::vector<std::string> child_words;
-    bool seen = wait_until([&] {
-        child = running_morva_child(program.pid);
-        child_words = child > 0 ? command_words(child) : std::vector<std::string>{};
-        return !child_words.empty();
-    }, std::chrono::seconds(60));
-    // Held mid-file while morva-corpus is interrupted: the SIGTERM it sends
-    // waits for morva, which then ends on it with its output unfinished.
+    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
+    // morva-corpus feeds morva through a pipe: stopped at once, it feeds no
+    // more, so morva cannot reach the end of its input, however fast it
+    // converts, while the test looks at it and holds it. Then, held
+    // mid-file while morva-corpus is interrupted, the SIGTERM that
+    // morva-corpus sends waits for morva, which ends on it with its output
+    // unfinished.
     bool held = false, stopped_by_parent = false;
     if (seen) {
+        kill(program.pid, SIGSTOP);
+        // Its words can read as empty for a moment after the exec.
+        wait_until([&] { return !(child_words = command_words(child)).empty(); }, std::chrono::seconds(10));
         kill(child, SIGSTOP);
-        held = !test_support::process_ended(child);
+        held = wait_until([&] { return process_stopped(child); }, std::chrono::seconds(10));
         kill(program.pid, SIGINT);
+        kill(program.pid, SIGCONT);
         stopped_by_parent = wait_until([&] { return signal_pending(child, SIGTERM); }, std::chrono::seconds(20));
         kill(child, SIGCONT);
     }
