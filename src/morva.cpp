@@ -21,6 +21,8 @@ struct run_files {
     int32_t created;            // 1 when this run created the file being written
 };
 
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
@@ -54,6 +56,8 @@ int32_t fill_chunk(int fd)
     std::memset(input_buffer + count, 0, static_cast<size_t>(INPUT_SIZE - count));
     return count;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Files

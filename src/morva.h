@@ -194,6 +194,12 @@ int32_t finish_standard_output(int32_t status);
 // Returns the exit status, 0 or 1.
 int32_t morva(const char *input_path, const char *output_path);
 
+// Reads the next chunk of the input on fd into input_buffer: 8192 bytes,
+// fewer only at the end of the input, the rest of the buffer zeroed.
+// Returns the byte count (0 at the end) or -1 on an error. Every reader of
+// Beta Code takes its chunks from here, so that all see the same chunks.
+int32_t fill_chunk(int fd);
+
 // Scans the rest of the chunk (size bytes from iptr). Returns 0, -1 at the
 // end-of-text code, or -2 when a work change was requested.
 int32_t process_beta(int32_t size);

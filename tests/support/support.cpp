@@ -294,16 +294,34 @@ std::vector<pid_t> child_processes(pid_t pid)
     return children;
 }
 
-bool process_ended(pid_t pid)
+namespace {
+
+// The state letter of /proc/PID/stat (R, S, T, Z, ...), or 0 when the
+// process is gone.
+char process_state(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     if (!std::getline(stat, text))
-        return true;
+        return 0;
     // The state follows the command name, which is in parentheses.
     size_t close_paren = text.rfind(')');
-    return close_paren == std::string::npos || text.compare(close_paren, 4, ") Z ") == 0 ||
-           text.compare(close_paren, 4, ") X ") == 0;
+    if (close_paren == std::string::npos || close_paren + 2 >= text.size())
+        return 0;
+    return text[close_paren + 2];
+}
+
+} // namespace
+
+bool process_ended(pid_t pid)
+{
+    const char state = process_state(pid);
+    return state == 0 || state == 'Z' || state == 'X';
+}
+
+bool process_stopped(pid_t pid)
+{
+    return process_state(pid) == 'T';
 }
 
 std::string read_file(const fs::path &path)

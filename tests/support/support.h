@@ -104,6 +104,11 @@ std::vector<pid_t> child_processes(pid_t pid);
 // Whether the process has ended (gone, or a zombie waiting for its reaper).
 bool process_ended(pid_t pid);
 
+// Whether the process has taken a stop signal. A stop signal is delivered
+// when the process next runs, so until then a signal sent after it can
+// still be the first to reach it.
+bool process_stopped(pid_t pid);
+
 std::string read_file(const fs::path &path);
 void write_file(const fs::path &path, const std::string &bytes);
 

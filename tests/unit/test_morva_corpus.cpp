@@ -687,19 +687,6 @@ std::vector<std::string> command_words(pid_t pid)
     return words;
 }
 
-// Whether the process has taken a stop signal: a stop signal is delivered
-// when the process next runs, so until then a signal sent after it can
-// still be the first to reach it.
-bool process_stopped(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text))
-        return false;
-    const size_t close_paren = text.rfind(')');
-    return close_paren != std::string::npos && text.compare(close_paren, 4, ") T ") == 0;
-}
-
 // Whether the signal waits for the (stopped) process; false once the
 // process is gone.
 bool signal_pending(pid_t pid, int signal_number)
@@ -733,7 +720,7 @@ TEST_F(MorvaCorpus, AnInterruptionDuringANormalisedConversionStopsMorvaAndPublis
         // Its words can read as empty for a moment after the exec.
         wait_until([&] { return !(child_words = command_words(child)).empty(); }, std::chrono::seconds(10));
         kill(child, SIGSTOP);
-        held = wait_until([&] { return process_stopped(child); }, std::chrono::seconds(10));
+        held = wait_until([&] { return test_support::process_stopped(child); }, std::chrono::seconds(10));
         kill(program.pid, SIGINT);
         kill(program.pid, SIGCONT);
         stopped_by_parent = wait_until([&] { return signal_pending(child, SIGTERM); }, std::chrono::seconds(20));

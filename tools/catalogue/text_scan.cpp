@@ -19,26 +19,6 @@ namespace disc {
 
 namespace {
 
-// Reads a whole chunk (less only at the end of the file), as the driver
-// does; the rest of the buffer is zeroed. Returns the byte count, -1 on an
-// error.
-int32_t read_chunk(int fd)
-{
-    int32_t count = 0;
-    while (count < INPUT_SIZE) {
-        ssize_t got = read(fd, input_buffer + count, static_cast<size_t>(INPUT_SIZE - count));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        count += static_cast<int32_t>(got);
-    }
-    std::memset(input_buffer + count, 0, static_cast<size_t>(INPUT_SIZE - count));
-    return count;
-}
-
 // The end of the piece that starts at from: its ID bytes, then the text
 // (and zero) bytes after them, up to the next ID byte.
 int32_t piece_end(int32_t from, int32_t chunk_end)
@@ -121,7 +101,7 @@ text_scan scan_text(const std::string &path, bool roman)
     betastate = roman ? ROMAN : GREEK;
     s.result.works.push_back(work_scan{});
     for (;;) {
-        int32_t chunk_end = read_chunk(input);
+        int32_t chunk_end = fill_chunk(input);
         if (chunk_end < 0)
             s.result.error = path + ": " + std::strerror(errno);
         if (chunk_end <= 0)
