@@ -8,7 +8,6 @@
 #include <csignal>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support.h"
@@ -42,24 +41,27 @@ TEST(TestSupport, DescriptorLimitAndTerminalReachTheProgram)
     EXPECT_EQ(run.err, "tty\r\n");      // the terminal turns a line feed into CR LF
 }
 
-// What descriptors 0, 1 and 2 of a sleeping program lead to, as the links
-// of /proc name them ("closed" when there is none), read once the program
-// runs sleep, that is after its streams were put in place.
-std::vector<std::string> streams_of_sleeping_program(const test_support::StartOptions &options)
+// What descriptors 0, 1 and 2 of a started shell lead to, as the links of
+// /proc name them ("closed" when there is none). The shell reports them
+// itself: each look runs in a subshell, a child that reads the shell's own
+// descriptors ($$ stays the shell's number) and opens the report file by a
+// redirection of its own, so the shell's streams stay as they were put in
+// place. The report is read once the shell has ended, when nothing can
+// change it any more.
+std::vector<std::string> streams_of_started_shell(const test_support::StartOptions &options,
+                                                  const fs::path &report)
 {
-    const fs::path sleep_program = fs::canonical("/bin/sleep");
-    test_support::RunningProgram program = test_support::start_program({sleep_program.string(), "30"}, options);
-    const fs::path proc = "/proc/" + std::to_string(program.pid);
-    std::error_code error;
-    for (int tries = 0; tries < 5000 && fs::read_symlink(proc / "exe", error) != sleep_program; tries++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string script =
+        "for n in 0 1 2; do "
+        "(readlink /proc/$$/fd/$n 2>/dev/null || echo closed) >>\"$0\"; "
+        "done";
+    test_support::ProgramRun run = test_support::run_program({"/bin/sh", "-c", script, report.string()}, options);
+    EXPECT_EQ(run.status, 0);
     std::vector<std::string> targets;
-    for (const char *fd : {"0", "1", "2"}) {
-        fs::path target = fs::read_symlink(proc / "fd" / fd, error);
-        targets.push_back(error ? "closed" : target.string());
-    }
-    kill(program.pid, SIGTERM);
-    test_support::finish_program(program);
+    std::string contents = test_support::read_file(report);
+    for (size_t start = 0, end; (end = contents.find('\n', start)) != std::string::npos; start = end + 1)
+        targets.push_back(contents.substr(start, end - start));
+    fs::remove(report);
     return targets;
 }
 
@@ -85,7 +87,8 @@ TEST(TestSupport, StandardStreamsAreWhatTheTestAsks)
         options.out = c.out;
         options.err = c.err;
         options.output_file = scratch / "out";
-        std::vector<std::string> targets = streams_of_sleeping_program(options);
+        std::vector<std::string> targets = streams_of_started_shell(options, scratch / "report");
+        ASSERT_EQ(targets.size(), 3u);
         for (size_t fd = 0; fd < 3; fd++)
             EXPECT_EQ(targets[fd].substr(0, c.targets[fd].size()), c.targets[fd]) << "descriptor " << fd;
     }
