@@ -1,19 +1,17 @@
 // The escape-code handler, called in-process, for what the binary cannot
 // show: the state that a code leaves behind (text state, diacritics, overlay,
 // quotation flags) and characters that are not codes at all. What each code
-// outputs is tested through the binary in tests/e2e/escape_codes.cases; the
-// last test here runs the binary on outputs too large for a case file.
+// outputs is tested through the binary in tests/e2e/escape_codes.cases, and
+// outputs too large for a case file in tests/programs/test_driver.cpp.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "morva.h"
-#include "support.h"
 
 namespace {
 
@@ -85,38 +83,6 @@ TEST_F(EscapeCodes, DollarAndAmpersandSwitchStateClearAccentsAndIgnoreTheNumber)
         EXPECT_EQ(accents, 0) << c.code << c.n;
         EXPECT_EQ(output(), "") << c.code << c.n;
     }
-}
-
-// --- No output lost to a full buffer (real binary) ----------------------------
-
-// Runs the binary on input bytes, with the output in a file; returns the
-// size of that file, or -1 when the run failed.
-long converted_size(const std::string &input, const char *options)
-{
-    test_support::ScratchDirectory scratch;
-    test_support::write_file(scratch / "in.txt", input);
-    std::vector<std::string> words{MORVA_BINARY};
-    if (*options != '\0')
-        words.push_back(options);       // one option word, or none
-    words.insert(words.end(), {(scratch / "in.txt").string(), (scratch / "out.txt").string()});
-    test_support::StartOptions quiet;
-    quiet.out = test_support::Stream::null_device;
-    quiet.err = test_support::Stream::null_device;
-    if (test_support::run_program(words, quiet).status != 0)
-        return -1;
-    std::error_code missing;
-    const std::uintmax_t size = std::filesystem::file_size(scratch / "out.txt", missing);
-    return missing ? -1 : static_cast<long>(size);
-}
-
-TEST(EscapeCodesThroughBinary, HugeBlankRunsArriveComplete)
-{
-    // ^4000 gives 1,001 blanks, ^4000000 1,000,001; three of those exceed the
-    // output buffer of one chunk, which must be written out as it fills.
-    EXPECT_EQ(converted_size("^4000", ""), 1001L);
-    EXPECT_EQ(converted_size("^4000000", ""), 1000001L);
-    EXPECT_EQ(converted_size("^4000000^4000000^4000000", ""), 3000003L);
-    EXPECT_EQ(converted_size("a^4000000b^4000000c", "-r"), 2000005L);
 }
 
 } // namespace

@@ -1,21 +1,13 @@
 // In-process tests of the UTF-8 encoder, the number reader, the sigma
-// look-ahead and the option parser, and a check through the real binary that
-// a pipe delivering short pieces converts like the file itself.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// look-ahead and the option parser.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "morva.h"
-#include "support.h"
 
 namespace {
 
@@ -214,67 +206,6 @@ TEST(Options, LaterXTurnsYOff)
     ASSERT_EQ(parse({"-Y", "-X"}, &in, &out), -1);
     EXPECT_EQ(opt_ebook_cit_x, 1);
     EXPECT_EQ(opt_ebook_cit_y, 0);
-}
-
-using test_support::read_file;
-
-// Runs the binary with the input delivered through a pipe in pieces of
-// 1 to 997 bytes, with a pause after some of them so that reads come short.
-std::string convert_through_slow_pipe(const std::string &input)
-{
-    test_support::StartOptions options;
-    options.in = test_support::Stream::pipe;
-    options.input = input;
-    options.pieces = [state = 12345u]() mutable {
-        state = state * 1103515245u + 12345u;
-        const bool pause = (state >> 4) % 8 == 0;
-        return test_support::Piece{1 + (state >> 8) % 997, std::chrono::microseconds(pause ? 200 : 0)};
-    };
-    return test_support::run_program({MORVA_BINARY}, options).out;
-}
-
-std::string convert_file(const std::string &path)
-{
-    return test_support::run_program({MORVA_BINARY, path}).out;
-}
-
-TEST(Driver, PipeInShortPiecesGivesTheSameBytesAsTheFile)
-{
-    const std::string path = std::string(MORVA_CORPUS_DIR) + "/sample-homer.txt";
-    const std::string input = read_file(path);
-    ASSERT_GT(input.size(), 30000u);
-    const std::string from_file = convert_file(path);
-    ASSERT_GT(from_file.size(), input.size() / 2);
-    EXPECT_TRUE(convert_through_slow_pipe(input) == from_file);
-
-    // Unpadded input, where text and codes cross every multiple of 8192.
-    std::string unpadded;
-    for (unsigned char ch : input)
-        if (ch != 0 && ch != 0xFE)
-            unpadded += static_cast<char>(ch);
-    char tmpl[] = "/tmp/morva-unpadded-XXXXXX";
-    int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, unpadded.data(), unpadded.size()), static_cast<ssize_t>(unpadded.size()));
-    close(fd);
-    const std::string unpadded_from_file = convert_file(tmpl);
-    unlink(tmpl);
-    EXPECT_TRUE(convert_through_slow_pipe(unpadded) == unpadded_from_file);
-}
-
-TEST(Driver, ChunkOfOnlyIdCodesDoesNotEndTheConversion)
-{
-    // A first block of nothing but padding, then a line of text.
-    std::string input(INPUT_SIZE, '\0');
-    input[0] = static_cast<char>(0xFE);
-    input += "\x80" "ABG";
-    char tmpl[] = "/tmp/morva-padding-XXXXXX";
-    int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(fd);
-    EXPECT_EQ(convert_file(tmpl), "\n\xCE\xB1\xCE\xB2\xCE\xB3\n");
-    unlink(tmpl);
 }
 
 } // namespace

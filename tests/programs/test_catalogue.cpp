@@ -2,19 +2,19 @@
 // sample disc (its tables from corpus/disc, its texts the corpus files)
 // checked against the corpus README's table and line counts, per-work
 // files with titles against the plain conversion, --list, and a broken
-// table that costs its names and nothing else. Also the safe names and
-// the TSV escaping on their own.
+// table that costs its names and nothing else. The safe names, the TSV
+// escaping and the table check are tested in-process in
+// tests/unit/test_catalogue_rows.cpp.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
 #include "support.h"
+#include "tsv_rows.h"
 
 namespace {
 
@@ -38,22 +38,6 @@ ProgramRun corpus_run(const std::vector<std::string> &words)
     std::vector<std::string> all{MORVA_CORPUS_BINARY};
     all.insert(all.end(), words.begin(), words.end());
     return run_program(all);
-}
-
-std::vector<std::vector<std::string>> tsv_rows(const std::string &text)
-{
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, '\t');)
-            fields.push_back(cell);
-        if (!line.empty() && line.back() == '\t')
-            fields.push_back("");
-        rows.push_back(fields);
-    }
-    return rows;
 }
 
 struct readme_row {
@@ -272,88 +256,6 @@ TEST(Catalogue, OptionsThatNeedEachOther)
         EXPECT_EQ(run.status, 2) << words[0];
         EXPECT_NE(run.err, "") << words[0];
     }
-}
-
-TEST(Catalogue, SafeNames)
-{
-    struct named {
-        std::string text, safe;
-    };
-    const std::vector<named> cases = {
-        {"001 Ilias", "001 Ilias"},
-        {"TLG0012 Homerus Epic.", "TLG0012 Homerus Epic"},
-        {"a/b", "a_b"},
-        {std::string("nul\0here", 8), "nul_here"},
-        {".hidden", "_hidden"},
-        {"-option", "_option"},
-        {"line\nfeed", "line_feed"},
-        {"..", "_"},
-        {std::string(99, 'x') + "\u03b1", std::string(99, 'x')}, // a two-byte character is not cut
-        {std::string(120, 'y'), std::string(100, 'y')},
-    };
-    for (const named &c : cases)
-        EXPECT_EQ(disc::safe_name(c.text, disc::name_bytes_max), c.safe) << c.text;
-
-    // Names that clash (here: works ".3" and "_3" with one title) give the
-    // work number alone, and when that is taken too, morva's own name;
-    // the others keep their titles.
-    std::vector<std::string> names = disc::titled_file_names(
-        {{"001", "Fragmenta"}, {"002", "Fragmenta"}, {".3", "Varia"}, {"_3", "Varia"}, {"004", ""}, {"0/5", "x/y"}},
-        {"A-001.txt", "A-002.txt", "A-.3.txt", "A-_3.txt", "A-004.txt", "A-0_5.txt"});
-    EXPECT_EQ(names, (std::vector<std::string>{"001 Fragmenta.txt", "002 Fragmenta.txt", "_3.txt", "A-_3.txt", "004.txt",
-                                               "0_5 x_y.txt"}));
-    // The work number alone is taken as well: morva's own name is kept.
-    names = disc::titled_file_names({{"001", ""}, {"001", ""}}, {"A-001.txt", "B-001.txt"});
-    EXPECT_EQ(names, (std::vector<std::string>{"001.txt", "B-001.txt"}));
-}
-
-TEST(Catalogue, TsvEscapesTabsLineFeedsAndBackslashes)
-{
-    disc::catalogue_row row;
-    row.file = "A.TXT";
-    row.title = "a\tb\nc\\d";
-    row.synonyms = {"one", "two"};
-    row.level_descriptions = {"book", "line"};
-    auto rows = tsv_rows(disc::catalogue_tsv({row}));
-    ASSERT_EQ(rows.size(), 2u);
-    ASSERT_EQ(rows[1].size(), rows[0].size());
-    EXPECT_EQ(rows[1][8], "a\\tb\\nc\\\\d");
-    EXPECT_EQ(rows[1][3], "one; two");
-    EXPECT_EQ(rows[1][10], "book.line");
-}
-
-} // namespace
-
-namespace {
-
-// An ID table whose last citation is not the text's: the row says so, and
-// its counts still come from the text.
-TEST(Catalogue, TheRowSaysWhereTheIdTableDisagreesWithTheText)
-{
-    ScratchDirectory scratch;
-    std::string idt = read_file(fs::path(MORVA_DISC_DIR) / "LAT0448.IDT");
-    const std::string last_of_book_8("\x09\xa8\x88\x98\xb7\x82", 6);
-    size_t at = idt.rfind(last_of_book_8);
-    ASSERT_NE(at, std::string::npos);
-    idt[at + 5] = '\x83'; // section 3 for 2
-    write_file(scratch.path() / "LAT0448.IDT", idt);
-    disc::disc_tables tables = disc::load_tables(scratch.path());
-    ASSERT_TRUE(tables.problems.empty());
-    disc::text_scan scan = disc::scan_text(std::string(MORVA_CORPUS_DIR) + "/caesar-lat0448.txt", true);
-    std::vector<disc::catalogue_row> rows = disc::rows_for_file(tables, "LAT0448.TXT", scan, "Latin", {});
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].table_check, "last citation: ID table 8.55.3, text 8.55.2");
-    EXPECT_EQ(rows[0].last, "8.55.2");
-    EXPECT_EQ(rows[0].lines, 2158);
-    EXPECT_EQ(rows[0].title, "De Bello Gallico");
-
-    // A work of the table that the text lacks has a row that says so.
-    rows = disc::rows_for_file(tables, "LAT0448.TXT", disc::text_scan{}, "Latin", {});
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].work, "001");
-    EXPECT_EQ(rows[0].author_number, "0448");
-    EXPECT_EQ(rows[0].lines, 0);
-    EXPECT_EQ(rows[0].table_check, "in the ID table, not in the text");
 }
 
 } // namespace
