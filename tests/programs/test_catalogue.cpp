@@ -246,6 +246,48 @@ TEST(Catalogue, ABrokenTableCostsItsNamesAndNothingElse)
         EXPECT_EQ(read_file(scratch.path() / "out" / name), read_file(bare.path() / "out" / name)) << name;
 }
 
+// Peak resident memory above which a table was read, not refused.
+constexpr long refused_table_rss_kb = 200 * 1024;
+
+TEST(Catalogue, ATableAboveTheLimitIsRefusedUnreadAndOneBelowIsReadOnce)
+{
+    ScratchDirectory scratch;
+    const fs::path disc = scratch.path() / "disc", out = scratch.path() / "out";
+    make_disc(disc);
+    // A sparse gigabyte: refused by its size, by name, before any of it
+    // is read, in a conversion and in --list; the run goes on without it.
+    fs::resize_file(disc / "AUTHTAB.DIR", 1u << 30);
+    const std::string refused = "morva-corpus: AUTHTAB.DIR: offset 0: larger than 16 MiB (1073741824 bytes), which "
+                                "no table of a disc is; its names are left out\n";
+    ProgramRun run = corpus_run({"-q", "-j2", disc.string(), out.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, refused);
+    EXPECT_LT(run.peak_rss_kb, refused_table_rss_kb);
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"LAT0448.txt", "LAT0690.txt", "TLG0012.txt", "catalogue.json",
+                                                    "catalogue.tsv"}));
+    nlohmann::json json = nlohmann::json::parse(read_file(out / "catalogue.json"));
+    EXPECT_EQ(json["works"][0]["language_code"], "");   // only AUTHTAB.DIR gives it
+    EXPECT_EQ(json["works"][0]["title"], "De Bello Gallico");
+    ProgramRun list = corpus_run({"--list", disc.string()});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(list.err, refused);
+    EXPECT_LT(list.peak_rss_kb, refused_table_rss_kb);
+
+    // Just below the limit, a broken table is read, in one copy: the run
+    // takes less memory above a run with a small broken table than two
+    // copies of it would.
+    const size_t below = (16u << 20) - 1;
+    write_file(disc / "AUTHTAB.DIR", std::string(below, 'x'));
+    ProgramRun large = corpus_run({"--list", disc.string()});
+    write_file(disc / "AUTHTAB.DIR", std::string(4096, 'x'));
+    ProgramRun small = corpus_run({"--list", disc.string()});
+    for (const ProgramRun *listed : {&large, &small}) {
+        EXPECT_EQ(listed->status, 1);
+        EXPECT_NE(listed->err.find("AUTHTAB.DIR: offset 0: no library name"), std::string::npos) << listed->err;
+    }
+    EXPECT_LT(large.peak_rss_kb - small.peak_rss_kb, static_cast<long>(below / 1024 * 3 / 2));
+}
+
 TEST(Catalogue, OptionsThatNeedEachOther)
 {
     const std::vector<std::vector<std::string>> refused = {

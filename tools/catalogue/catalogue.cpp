@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <set>
-#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace disc {
 
@@ -24,13 +28,42 @@ std::string upper(std::string text)
     return text;
 }
 
-bool read_whole(const fs::path &path, std::string &bytes)
+// Reads a table whole into bytes, in one piece of its own size. Returns
+// what keeps it from being read (a size above table_bytes_max among
+// them, checked before any of it is read), or an empty text.
+std::string read_table_file(const fs::path &path, std::string &bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return !in.bad() && in.is_open();
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::string("cannot be read: ") + std::strerror(errno);
+    struct stat st;
+    std::string problem;
+    if (fstat(fd, &st) != 0)
+        problem = std::string("cannot be read: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "not a regular file";
+    else if (static_cast<uintmax_t>(st.st_size) > table_bytes_max)
+        problem = "larger than " + std::to_string(table_bytes_max >> 20) + " MiB (" + std::to_string(st.st_size)
+                  + " bytes), which no table of a disc is";
+    if (!problem.empty()) {
+        close(fd);
+        return problem;
+    }
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            problem = std::string("cannot be read: ") + std::strerror(errno);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes.resize(got);  // a file that shrank meanwhile: what it held
+    return problem;
 }
 
 std::vector<int> used_levels(const idt_work *work)
@@ -209,8 +242,8 @@ disc_tables load_tables(const fs::path &dir)
             continue;
         tables.found = true;
         std::string bytes;
-        if (!read_whole(path, bytes)) {
-            tables.problems.push_back({name, 0, "cannot be read"});
+        if (std::string problem = read_table_file(path, bytes); !problem.empty()) {
+            tables.problems.push_back({name, 0, problem});
             continue;
         }
         if (is_authtab) {

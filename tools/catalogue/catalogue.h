@@ -4,6 +4,7 @@
 // names and titles for per-work files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,6 +26,12 @@ struct disc_tables {
     std::map<std::string, std::string> idt_names; // key -> file name in the directory
     std::vector<table_problem> problems; // of every table, also files that cannot be read
 };
+
+// The largest table that is read, 16 MiB. The tables of real discs are
+// well under a megabyte; a larger file is reported as a problem of that
+// table, unread, so that a damaged or foreign file cannot exhaust the
+// memory.
+inline constexpr uintmax_t table_bytes_max = 16u << 20;
 
 // The upper-case key of a file name: without its extension.
 std::string table_key(const std::string &file_name);
