@@ -398,6 +398,57 @@ TEST_F(MorvaCorpus, UsageErrorsStopBeforeAnythingIsConverted)
     EXPECT_EQ(names_in(dest), converted_names);
 }
 
+TEST_F(MorvaCorpus, AStandardOutputThatCannotBeWrittenFailsTheRunWithOneMessage)
+{
+    // The listing, the usage text and the version go to standard output:
+    // a closed one, /dev/full and a disk that fills up half-way (a file
+    // size limit below the output's size) each give status 1 and one line
+    // that says why.
+    const std::string disc = MORVA_DISC_DIR;
+    struct Case {
+        std::vector<std::string> words;
+        test_support::Stream out;
+        rlim_t max_file_size;
+        std::string reason;
+    };
+    const test_support::Stream closed = test_support::Stream::closed, full = test_support::Stream::full_device,
+                               file = test_support::Stream::file;
+    std::vector<Case> cases;
+    for (const std::vector<std::string> &words :
+         {std::vector<std::string>{"--list", disc}, {"--list", "--json", disc}, {"--help"}, {"--version"}}) {
+        cases.push_back({words, closed, 0, "Bad file descriptor"});
+        cases.push_back({words, full, 0, "No space left on device"});
+    }
+    cases.push_back({{"--list", "--json", disc}, file, 700, "File too large"});
+    cases.push_back({{"--list", disc}, file, 300, "File too large"});
+    cases.push_back({{"--help"}, file, 200, "File too large"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words) + " " + c.reason);
+        test_support::StartOptions options;
+        options.out = c.out;
+        options.output_file = root / "listing";
+        options.max_file_size = c.max_file_size;
+        std::vector<std::string> words{MORVA_CORPUS_BINARY};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        ProgramRun run = run_program(words, options);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "morva-corpus: write error: " + c.reason + "\n");
+        if (c.out == file) {
+            EXPECT_EQ(fs::file_size(root / "listing"), c.max_file_size);
+        }
+    }
+    // The same with room for them: status 0 and nothing on standard error.
+    for (const std::vector<std::string> &words :
+         {std::vector<std::string>{"--list", disc}, {"--list", "--json", disc}, {"--help"}, {"--version"}}) {
+        std::vector<std::string> all{MORVA_CORPUS_BINARY};
+        all.insert(all.end(), words.begin(), words.end());
+        ProgramRun run = run_program(all);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_GT(run.out.size(), 10u);
+    }
+}
+
 TEST_F(MorvaCorpus, AnEmptySourceDirectoryIsSaidSoAndCreatesNoDestDir)
 {
     fs::path empty = root / "empty";

@@ -123,6 +123,11 @@ void place_stream(int fd, int number)
         struct rlimit limit {options.max_descriptors, options.max_descriptors};
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+    if (options.max_file_size > 0) {
+        struct rlimit limit {options.max_file_size, options.max_file_size};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+    }
     place_stream(d.child[0], STDIN_FILENO);
     place_stream(d.child[1], STDOUT_FILENO);
     place_stream(options.err == Stream::same_as_output ? STDOUT_FILENO : d.child[2], STDERR_FILENO);

@@ -62,6 +62,9 @@ struct StartOptions {
     fs::path directory;                 // working directory; empty keeps the test's
     std::optional<mode_t> file_mask;    // the umask; empty keeps the test's
     rlim_t max_descriptors = 0;         // RLIMIT_NOFILE of the program; 0 keeps the test's
+    // RLIMIT_FSIZE of the program, with SIGXFSZ ignored: a write beyond it
+    // fails with EFBIG, as on a disk that is nearly full. 0 keeps the test's.
+    rlim_t max_file_size = 0;
     // When set, standard output is handed over as it arrives instead of kept
     // in out, so that a very large output needs no memory of the test.
     std::function<void(std::string_view)> on_output;

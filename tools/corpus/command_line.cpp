@@ -10,6 +10,7 @@
 #include <sched.h>
 
 #include "corpus.h"
+#include "standard_output.h"
 #include "version.h"
 
 namespace {
@@ -20,6 +21,34 @@ namespace {
 constexpr const char *morva_option_letters = "BCNSTUVWXYZabcdeprvwxyz";
 constexpr const char *morva_tracing_letters = "CSTV";
 constexpr size_t morva_parameter_max = 252;
+
+// The usage text of --help, and of a command line without its directories.
+const char *const usage_text =
+    "Usage: morva-corpus [options] SOURCE_DIR DEST_DIR [-- morva options]\n"
+    "       morva-corpus --list [--json] SOURCE_DIR\n"
+    "Converts every *.txt file of SOURCE_DIR (any case) with morva into DEST_DIR.\n"
+    "\n"
+    "  -j N, --jobs=N  run N conversions at a time (default: the number of cores)\n"
+    "  --nfc           normalise the outputs to Unicode NFC\n"
+    "  --nfd           normalise the outputs to Unicode NFD\n"
+    "  --greek         convert every file as Greek (default: chosen per file)\n"
+    "  --latin         convert every file as Latin, i.e. with morva -r\n"
+    "  --titles        with -W: per-work files named by the disc's tables,\n"
+    "                  e.g. \"TLG0012 Homerus Epic/001 Ilias.txt\"\n"
+    "  --list          print the authors, works, titles and levels of the disc's\n"
+    "                  tables (AUTHTAB.DIR, *.IDT) and convert nothing\n"
+    "  --json          with --list: the same as JSON\n"
+    "  -q, --quiet     no progress bar and no summary; failures are still reported\n"
+    "  -h, --help      this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Each file is Greek or Latin by the language code of AUTHTAB.DIR, else by its\n"
+    "name (TLG*: Greek; LAT*, CIV*: Latin), else by its text. The words after \"--\"\n"
+    "are morva options (e.g. -y -z, -W for one file per work; -r means --latin,\n"
+    "and --nfc or --nfd the same as before \"--\").\n"
+    "Exit status: 0 all converted, 1 some file failed, 2 usage error. When\n"
+    "SOURCE_DIR holds the disc's tables, catalogue.tsv and catalogue.json in\n"
+    "DEST_DIR list every work with its names and counts.\n";
 
 // Parses N of -j N: a whole number from 1 to 1024.
 bool parse_jobs(const char *word, unsigned &jobs_out)
@@ -160,8 +189,8 @@ int take_option(int code, char **argv)
     case option_titles: settings.titles = true; return go_on;
     case option_list: settings.list = true; return go_on;
     case option_json: settings.json = true; return go_on;
-    case 'h': print_usage(stdout); return exit_ok;
-    case option_version: std::printf("morva-corpus %s\n", MORVA_VERSION); return exit_ok;
+    case 'h': put_standard_output(usage_text); return exit_ok;
+    case option_version: put_standard_output("morva-corpus " MORVA_VERSION "\n"); return exit_ok;
     case option_nfc:
     case option_nfd:
         return set_exclusive(settings.form, code == option_nfc ? NormalForm::nfc : NormalForm::nfd, "--nfc and --nfd")
@@ -240,33 +269,7 @@ int take_list_directory(int directories, char **argv)
 
 void print_usage(FILE *to)
 {
-    std::fputs(
-        "Usage: morva-corpus [options] SOURCE_DIR DEST_DIR [-- morva options]\n"
-        "       morva-corpus --list [--json] SOURCE_DIR\n"
-        "Converts every *.txt file of SOURCE_DIR (any case) with morva into DEST_DIR.\n"
-        "\n"
-        "  -j N, --jobs=N  run N conversions at a time (default: the number of cores)\n"
-        "  --nfc           normalise the outputs to Unicode NFC\n"
-        "  --nfd           normalise the outputs to Unicode NFD\n"
-        "  --greek         convert every file as Greek (default: chosen per file)\n"
-        "  --latin         convert every file as Latin, i.e. with morva -r\n"
-        "  --titles        with -W: per-work files named by the disc's tables,\n"
-        "                  e.g. \"TLG0012 Homerus Epic/001 Ilias.txt\"\n"
-        "  --list          print the authors, works, titles and levels of the disc's\n"
-        "                  tables (AUTHTAB.DIR, *.IDT) and convert nothing\n"
-        "  --json          with --list: the same as JSON\n"
-        "  -q, --quiet     no progress bar and no summary; failures are still reported\n"
-        "  -h, --help      this text\n"
-        "  --version       the version\n"
-        "\n"
-        "Each file is Greek or Latin by the language code of AUTHTAB.DIR, else by its\n"
-        "name (TLG*: Greek; LAT*, CIV*: Latin), else by its text. The words after \"--\"\n"
-        "are morva options (e.g. -y -z, -W for one file per work; -r means --latin,\n"
-        "and --nfc or --nfd the same as before \"--\").\n"
-        "Exit status: 0 all converted, 1 some file failed, 2 usage error. When\n"
-        "SOURCE_DIR holds the disc's tables, catalogue.tsv and catalogue.json in\n"
-        "DEST_DIR list every work with its names and counts.\n",
-        to);
+    std::fputs(usage_text, to);
 }
 
 int read_command_line(int argc, char **argv)

@@ -11,6 +11,7 @@
 
 #include "catalogue.h"
 #include "language.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ int list_catalogue()
         return exit_failed;
     }
     report_problems();
-    std::fputs((settings.json ? disc::listing_json(tables) : disc::listing_text(tables)).c_str(), stdout);
+    if (!put_standard_output(settings.json ? disc::listing_json(tables) : disc::listing_text(tables)))
+        return exit_failed;
     return tables.problems.empty() ? exit_ok : exit_failed;
 }

@@ -4,6 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "jobs.h"
 #include "progress.h"
 #include "spawn.h"
+#include "standard_output.h"
 #include "temporaries.h"
 
 namespace {
@@ -108,13 +112,33 @@ int prepare(int argc, char **argv)
         std::fprintf(stderr, "morva-corpus: no *.txt files in '%s'; nothing converted\n", settings.source.c_str());
         status = exit_ok;
     }
+    // The tables are read before DEST_DIR is touched: whatever they hold,
+    // no scratch directory is left behind for them.
+    if (status == go_on)
+        status = load_disc_tables();
     if (status == go_on)
         status = create_dest_dir();
     if (status == go_on)
         status = make_scratch_directory();
-    if (status == go_on)
-        status = load_disc_tables();
     return status;
+}
+
+// Starts up to count worker threads. A thread that cannot be started (a
+// process limit, say) leaves the run to those that could, which is said
+// once; when none could, the run cannot go on.
+void start_workers(std::vector<std::thread> &workers, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        try {
+            workers.emplace_back(worker);
+        } catch (const std::system_error &error) {
+            if (workers.empty())
+                throw std::runtime_error(std::string("cannot start a conversion thread: ") + error.what());
+            std::fprintf(stderr, "morva-corpus: %zu conversions at a time, not %zu: no more threads can be started: %s\n",
+                         workers.size(), count, error.what());
+            return;
+        }
+    }
 }
 
 // Runs the workers and waits for them.
@@ -122,18 +146,19 @@ void convert_all()
 {
     fit_jobs_to_descriptors();
     progress_bar = !settings.quiet && isatty(STDERR_FILENO);
+    const size_t count = std::min<size_t>(settings.jobs, jobs.size());
+    // Room for every child beforehand: a child once started is always
+    // noted, since noting it cannot run out of memory.
+    running_children.reserve(count);
     std::vector<std::thread> workers;
-    size_t count = std::min<size_t>(settings.jobs, jobs.size());
-    for (size_t k = 0; k < count; ++k)
-        workers.emplace_back(worker);
+    start_workers(workers, count);
     watch_workers();
     for (std::thread &thread : workers)
         thread.join();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The run from the command line to the summary. Returns the exit status.
+int run(int argc, char **argv)
 {
     start_time = Clock::now();
     int status = prepare(argc, argv);
@@ -156,4 +181,24 @@ int main(int argc, char **argv)
         if (job.failed)
             return exit_failed;
     return catalogue_written ? exit_ok : exit_failed;
+}
+
+} // namespace
+
+// Whatever goes wrong in the run ends here, as one message: nothing is left
+// in DEST_DIR but what was complete, and the status says that the run failed.
+int main(int argc, char **argv)
+{
+    int status = exit_failed;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fputs("morva-corpus: out of memory\n", stderr);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "morva-corpus: %s\n", error.what());
+    } catch (...) {
+        std::fputs("morva-corpus: unexpected failure\n", stderr);
+    }
+    remove_scratch_directory();
+    return finish_standard_output(status);
 }

@@ -100,8 +100,11 @@ int make_scratch_directory()
 
 void remove_scratch_directory()
 {
+    if (settings.scratch.empty())
+        return;
     std::error_code error;
     fs::remove_all(settings.scratch, error);
+    settings.scratch.clear();
     if (scratch_lock_fd >= 0)
         close(scratch_lock_fd);
     scratch_lock_fd = -1;
