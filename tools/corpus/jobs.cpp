@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,18 @@ std::string count_output_bytes(size_t index, const std::vector<fs::path> &output
     return "";
 }
 
+// Marks the job failed for the reason given and removes what its
+// conversion left in the scratch directory.
+void fail_job(size_t index, const std::string &failure)
+{
+    Job &job = jobs[index];
+    job.failed = true;
+    job.bytes_out = 0;
+    job.failure = failure;
+    std::error_code error;
+    fs::remove_all(job_temporary(index), error);
+}
+
 // Converts one file of SOURCE_DIR; the result goes into jobs[index].
 void convert_job(size_t index)
 {
@@ -168,12 +182,20 @@ void convert_job(size_t index)
         failure = "interrupted";
     if (failure.empty())
         failure = publish(job_temporary(index), settings.dest / published_name(index));
-    if (!failure.empty()) {
-        job.failed = true;
-        job.bytes_out = 0;
-        job.failure = failure;
-        std::error_code error;
-        fs::remove_all(job_temporary(index), error);
+    if (!failure.empty())
+        fail_job(index, failure);
+}
+
+// Converts one file; what throws on the way (memory exhausted, say) fails
+// this file alone, and the others go on.
+void convert_job_safely(size_t index)
+{
+    try {
+        convert_job(index);
+    } catch (const std::bad_alloc &) {
+        fail_job(index, "out of memory");
+    } catch (const std::exception &error) {
+        fail_job(index, error.what());
     }
 }
 
@@ -187,7 +209,7 @@ void worker()
             return;
         bool ran = !interrupted;
         if (ran)
-            convert_job(index);
+            convert_job_safely(index);
         if (interrupted && (!ran || jobs[index].failed)) {
             jobs[index].failed = true;
             jobs[index].skipped = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include <sys/ioctl.h>
@@ -45,10 +46,11 @@ std::string format_duration(double seconds)
 
 } // namespace
 
-void draw_progress_bar()
+namespace {
+
+// The bar line for the terminal's width.
+std::string progress_line(int columns)
 {
-    struct winsize ws;
-    int columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
     double elapsed = seconds_since_start();
     double done = static_cast<double>(bytes_done.load());
     double total = static_cast<double>(bytes_total);
@@ -60,9 +62,23 @@ void draw_progress_bar()
     int width = std::clamp(columns - static_cast<int>(std::strlen(tail)) - 3, 0, 50);
     double fraction = total > 0 ? done / total : static_cast<double>(files_done) / static_cast<double>(std::max<size_t>(jobs.size(), 1));
     size_t filled = static_cast<size_t>(fraction * width);
-    std::string bar = "\r[" + std::string(filled, '#') + std::string(static_cast<size_t>(width) - filled, '-') + "]" +
-                      tail + "\033[K";
-    std::fputs(bar.c_str(), stderr);
+    return "\r[" + std::string(filled, '#') + std::string(static_cast<size_t>(width) - filled, '-') + "]" + tail + "\033[K";
+}
+
+} // namespace
+
+void draw_progress_bar()
+{
+    struct winsize ws;
+    int columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
+    // The bar is an aid: when it cannot be drawn (memory exhausted, say),
+    // the run goes on without it.
+    try {
+        std::fputs(progress_line(columns).c_str(), stderr);
+    } catch (const std::exception &) {
+        progress_bar = false;
+        return;
+    }
     std::fflush(stderr);
     bar_shown = true;
 }
@@ -108,6 +124,17 @@ void report_job(const Job &job)
         std::fprintf(stderr, "morva-corpus: %s: not converted: %s\n", job.name.c_str(), job.failure.c_str());
 }
 
+// Reports the job; when its messages cannot be shown (memory exhausted),
+// says so in one line that needs no memory of its own.
+void report_job_safely(const Job &job)
+{
+    try {
+        report_job(job);
+    } catch (const std::exception &) {
+        std::fputs("morva-corpus: the messages of a file could not be shown: out of memory\n", stderr);
+    }
+}
+
 } // namespace
 
 void finish_job(size_t index)
@@ -120,7 +147,7 @@ void finish_job(size_t index)
     if (job.bytes_in > job.bytes_fed)
         bytes_done += job.bytes_in - job.bytes_fed;
     while (next_report < jobs.size() && jobs[next_report].done)
-        report_job(jobs[next_report++]);
+        report_job_safely(jobs[next_report++]);
     if (files_done == jobs.size())
         all_done.notify_all();
 }

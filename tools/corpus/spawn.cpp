@@ -178,6 +178,17 @@ std::string converse(Streams &streams, Job &job)
     return complaint;
 }
 
+// Waits for the child and forgets it. Returns its wait status.
+int reap_child(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> lock(state_mutex);
+    running_children.erase(std::find(running_children.begin(), running_children.end(), pid));
+    return status;
+}
+
 } // namespace
 
 std::string find_morva()
@@ -242,14 +253,18 @@ int run_morva(const std::vector<std::string> &words, const std::string &work_dir
         return -1;
     }
     fcntl(streams.to_child, F_SETFL, O_NONBLOCK);
-    failure = converse(streams, job);
-    close_fd(streams.to_child);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    try {
+        failure = converse(streams, job);
+    } catch (...) {
+        // No morva outlives the conversation that was to read it.
+        kill(pid, SIGKILL);
+        close_fd(streams.to_child);
+        close_fd(streams.from_child);
+        reap_child(pid);
+        throw;
     }
-    std::lock_guard<std::mutex> lock(state_mutex);
-    running_children.erase(std::find(running_children.begin(), running_children.end(), pid));
-    return status;
+    close_fd(streams.to_child);
+    return reap_child(pid);
 }
 
 std::string morva_failure(int status)
