@@ -67,21 +67,23 @@ struct vowel_table_index {
     std::array<const int32_t *, 256> capital{};
     constexpr vowel_table_index()
     {
-        const char letters[] = "AEHIOUWR";
-        const int32_t *smalls[] = {alpha.data(), epsilon.data(), eta.data(), iota.data(),
-                                   omicron.data(), ypsilon.data(), omega.data(), rho.data()};
-        const int32_t *capitals[] = {Alpha.data(), Epsilon.data(), Eta.data(), Iota.data(),
-                                     Omicron.data(), Ypsilon.data(), Omega.data(), Rho.data()};
-        for (size_t i = 0; letters[i] != '\0'; i++) {
-            small[static_cast<unsigned char>(letters[i])] = smalls[i];
-            capital[static_cast<unsigned char>(letters[i])] = capitals[i];
+        // In the order of accented_chars.
+        const std::array<const int32_t *, ACCENTED_CHAR_COUNT> smalls = {
+            alpha.data(), epsilon.data(), eta.data(), iota.data(),
+            omicron.data(), ypsilon.data(), omega.data(), rho.data()};
+        const std::array<const int32_t *, ACCENTED_CHAR_COUNT> capitals = {
+            Alpha.data(), Epsilon.data(), Eta.data(), Iota.data(),
+            Omicron.data(), Ypsilon.data(), Omega.data(), Rho.data()};
+        for (size_t i = 0; i < ACCENTED_CHAR_COUNT; i++) {
+            small[static_cast<unsigned char>(accented_chars[i])] = smalls[i];
+            capital[static_cast<unsigned char>(accented_chars[i])] = capitals[i];
         }
     }
 };
 
 inline constexpr vowel_table_index vowel_tables;
 
-static_assert(sizeof "AEHIOUWR" == sizeof accented_chars);
+static_assert(vowel_tables.small['A'] == alpha.data() && vowel_tables.capital['A'] == Alpha.data());
 static_assert(vowel_tables.small['W'] == omega.data() && vowel_tables.capital['R'] == Rho.data());
 static_assert(vowel_tables.small['S'] == nullptr && vowel_tables.capital['a'] == nullptr);
 

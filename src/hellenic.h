@@ -45,6 +45,8 @@ static_assert(hellenic['S' - 32] == 0x03C2 && hellenic['J' - 32] == 0x03C2);
 inline constexpr char escape_codes[] = "$&%\"@#^[]<>{}";
 // The letters that carry diacritics in Greek and have a vowel table.
 inline constexpr char accented_chars[] = "AEHIOUWR";
+// How many there are: the vowels with their tables, and rho.
+inline constexpr size_t ACCENTED_CHAR_COUNT = sizeof accented_chars - 1;
 // The bytes that end a word for the sigma look-ahead.
 inline constexpr char punctuation_codes[] = " .,:;_\"%{}$&";
 

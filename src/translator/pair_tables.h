@@ -31,7 +31,7 @@ constexpr byte_table::byte_table(int32_t state)
 
 constexpr vowel_form_table::vowel_form_table(bool tonos, bool capital)
 {
-    for (size_t v = 0; v < 8; v++)
+    for (size_t v = 0; v < ACCENTED_CHAR_COUNT; v++)
         for (int32_t a = 0; a <= ACCENT_READ_MASK; a++) {
             const int32_t set = tonos ? tonos_remap(a) : a;
             const int32_t letter = accented_chars[v];
@@ -147,31 +147,39 @@ constexpr pair_step pair_step_of(int32_t before, int32_t byte, const vowel_form_
 }
 
 // pair_step_of depends on the byte before only through its kind: each
-// vowel, "S", a diacritic (NUL included), LEAD_NEXT_LINE, or any other
+// letter of accented_chars (kinds 0 to ACCENTED_CHAR_COUNT - 1, in its
+// order), "S", a diacritic (NUL included), LEAD_NEXT_LINE, or any other
 // byte, which settles nothing. The table is built from one row of steps
 // per kind, which keeps its constant evaluation short.
-inline constexpr int32_t BEFORE_KINDS = 12;
+inline constexpr int32_t KIND_SIGMA = static_cast<int32_t>(ACCENTED_CHAR_COUNT);
+inline constexpr int32_t KIND_DIACRITIC = KIND_SIGMA + 1;
+inline constexpr int32_t KIND_NEXT_LINE = KIND_SIGMA + 2;
+inline constexpr int32_t KIND_OTHER = KIND_SIGMA + 3;
+inline constexpr int32_t BEFORE_KINDS = KIND_OTHER + 1;
 
 constexpr int32_t kind_of_byte_before(int32_t before)
 {
-    for (int32_t v = 0; accented_chars[v] != '\0'; v++)
+    for (int32_t v = 0; v < KIND_SIGMA; v++)
         if (before == accented_chars[v])
             return v;
     if (before == 'S')
-        return 8;
+        return KIND_SIGMA;
     if (is_greek_diacritic(before))
-        return 9;
+        return KIND_DIACRITIC;
     if (before == LEAD_NEXT_LINE)
-        return 10;
-    return 11;
+        return KIND_NEXT_LINE;
+    return KIND_OTHER;
 }
 
-// A byte before of each kind.
+// A byte before of each kind (the kinds after the letters in their order).
 constexpr int32_t byte_before_of_kind(int32_t kind)
 {
     constexpr int32_t others[] = {'S', ')', LEAD_NEXT_LINE, NO_BYTE_BEFORE};
-    return kind < 8 ? accented_chars[kind] : others[kind - 8];
+    return kind < KIND_SIGMA ? accented_chars[kind] : others[kind - KIND_SIGMA];
 }
+
+static_assert(kind_of_byte_before(byte_before_of_kind(KIND_OTHER)) == KIND_OTHER
+              && kind_of_byte_before(byte_before_of_kind(KIND_DIACRITIC)) == KIND_DIACRITIC);
 
 struct pair_row {
     std::array<pair_step, 256> with_lines{};

@@ -24,7 +24,6 @@ constexpr vowel_form_table tonos_vowel_forms{true, false};
 constexpr vowel_form_table capital_vowel_forms{false, true};
 constexpr vowel_form_table tonos_capital_vowel_forms{true, true};
 
-static_assert(sizeof accented_chars == 9);
 static_assert(vowel_forms.form[VOWEL_ROW_FIRST][ACCENT_ACUTE].length == 3
               && vowel_forms.form[VOWEL_ROW_FIRST][0].length == 2);
 static_assert(tonos_vowel_forms.form[VOWEL_ROW_FIRST][ACCENT_ACUTE].bytes[1] == utf8_form_of(0x03AC).bytes[1]);
@@ -70,7 +69,7 @@ constexpr uint64_t plain_entry(const utf8_form &form, uint32_t code)
 // Roman bytes and capital letters
 // ---------------------------------------------------------------------------
 
-static_assert(PLAIN_VOWEL > PLAIN_FORM_MAX && PLAIN_VOWEL + 8 <= PLAIN_STOP);
+static_assert(PLAIN_VOWEL > PLAIN_FORM_MAX && PLAIN_VOWEL + ACCENTED_CHAR_COUNT <= PLAIN_STOP);
 
 constexpr roman_table::roman_table()
 {

@@ -32,7 +32,7 @@ extern const byte_table roman_bytes;
 inline const byte_table &text_bytes(int32_t state) { return state == ROMAN ? roman_bytes : greek_bytes; }
 
 // The UTF-8 forms of vowel_character (or, for the capitals,
-// capital_character) for the eight vowels and every diacritic set as the
+// capital_character) for the letters of accented_chars and every diacritic set as the
 // reader leaves it (0 to 31): as they are, or with the -U remap applied.
 // Row VOWEL_ROW_FIRST + v holds the vowel at place v of accented_chars, so
 // that the loops index the rows by their entry codes (PLAIN_VOWEL + v)
@@ -41,7 +41,7 @@ inline constexpr size_t VOWEL_ROW_FIRST = 8;
 inline constexpr size_t VOWEL_SETS = ACCENT_READ_MASK + 1;
 
 struct vowel_form_table {
-    std::array<std::array<utf8_form, VOWEL_SETS>, VOWEL_ROW_FIRST + 8> form{};
+    std::array<std::array<utf8_form, VOWEL_SETS>, VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT> form{};
     constexpr vowel_form_table(bool tonos, bool capital);
 };
 
