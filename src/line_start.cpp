@@ -81,11 +81,8 @@ void take_plain_line_starts(int32_t count)
 
 bool take_next_line_code(int32_t end)
 {
-    if (input_buffer[iptr] != LEAD_NEXT_LINE || id_pending_count > 0 || optr > ID_OUTPUT_FULL
-        || iptr + 1 >= end)
-        return false;
-    const int32_t next = input_buffer[iptr + 1];
-    if (next == 0 || next >= 0x80)
+    if (id_pending_count > 0 || optr > ID_OUTPUT_FULL || iptr + 1 >= end
+        || !is_lone_next_line_code(input_buffer[iptr], input_buffer[iptr + 1]))
         return false;
     next_line_step();
     iptr++;

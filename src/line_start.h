@@ -35,6 +35,14 @@ inline void next_line_step()
     advance_citation(LEVEL_Z);
 }
 
+// The ID code of an ordinary line: the lone byte LEAD_NEXT_LINE followed
+// by a text byte, at which the line starts. A NUL or another ID byte after
+// it makes a longer ID-code run, which the decoder takes.
+constexpr bool is_lone_next_line_code(int32_t code, int32_t next)
+{
+    return code == LEAD_NEXT_LINE && next != 0 && next < 0x80;
+}
+
 // The whole text of a line start when the options give it no prefix and
 // no work header or overlay mark is due (line_start_is_simple()).
 inline constexpr char PLAIN_LINE_START = '\n';

@@ -107,7 +107,7 @@ constexpr held_before settle_byte_before(int32_t before, int32_t byte, const vow
     } else if (before == LEAD_NEXT_LINE) {
         // Only reached with lines. A text byte after it: the line start;
         // anything else goes to the ID-code decoder.
-        if (byte == 0 || byte >= 0x80)
+        if (!is_lone_next_line_code(before, byte))
             return {h.held, true, slow_step(h.held, PAIR_GIVE_BACK)};
         h.held.append(utf8_form_of(PLAIN_LINE_START));
     }
@@ -216,7 +216,7 @@ constexpr greek_pair_table::greek_pair_table(const vowel_form_table &forms)
     for (int32_t other = 0; other < 256; other++) {
         const pair_row &row = rows[static_cast<size_t>(kind_of_byte_before(other))];
         step[pair_index(other, LEAD_NEXT_LINE)] = row.without[LEAD_NEXT_LINE].step;
-        if (other != 0 && other < 0x80)
+        if (is_lone_next_line_code(LEAD_NEXT_LINE, other))
             prefixed_line_step[pair_index(LEAD_NEXT_LINE, other)] = PAIR_LINE;
     }
 }

@@ -60,7 +60,7 @@ struct roman_cursor {
 // take_next_line_code and open_line take it.
 [[gnu::always_inline]] inline bool at_plain_line_code(const roman_cursor &c)
 {
-    return c.p + 1 < c.limit && *c.p == LEAD_NEXT_LINE && c.p[1] != 0 && c.p[1] < 0x80;
+    return c.p + 1 < c.limit && is_lone_next_line_code(c.p[0], c.p[1]);
 }
 
 // Where the loop ends: a letter followed by what the diacritic reader
