@@ -22,6 +22,7 @@
 // the directory holds only the output file and "out-*.txt" per-work files;
 // with -W the per-work files together hold as many bytes as the output of
 // the same run without -W (no converted text is lost at a work change).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 
 #include "../tests/agreement/agreement.h"
 #include "conversion_check.h"
+#include "escape_codes.h"
 
 namespace {
 
@@ -42,9 +44,9 @@ static_assert(sizeof option_letters - 1 == 23, "one bit per option letter");
 constexpr uint32_t Y_BEFORE_X = 1u << 23;
 constexpr size_t TEXT_MAX = 16;
 
-// "^n" gives n/4 + 1 blanks: a few digits ask for a gigabyte. Inputs asking
-// for more than this many blanks in one code are not run, to keep every run
-// short; everything else about "^" is still fuzzed.
+// A few digits after "^" ask for a gigabyte of blanks (blanks_of_code).
+// Inputs asking for more than this many blanks in one code are not run, to
+// keep every run short; everything else about "^" is still fuzzed.
 constexpr int64_t BLANKS_MAX = 1 << 18;
 
 uint32_t option_bit(char letter)
@@ -111,8 +113,8 @@ bool asks_for_too_many_blanks(const std::string &input)
             continue;
         int64_t n = 0;
         for (size_t k = i + 1; k < input.size() && input[k] >= '0' && input[k] <= '9'; k++) {
-            n = n * 10 + (input[k] - '0');
-            if (n / 4 > BLANKS_MAX)
+            n = std::min<int64_t>(n * 10 + (input[k] - '0'), INT32_MAX);
+            if (blanks_of_code(static_cast<int32_t>(n)) > BLANKS_MAX)
                 return true;
         }
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "escape_codes.h"
 #include "morva.h"
 #include "quotation.h"
 #include "symbol_tables.h"
@@ -65,11 +66,10 @@ void spacing(int32_t n)
     }
 }
 
-// "^": one blank for every four units and one more; no number (or a
-// negative one) is one blank.
+// "^": the blanks of blanks_of_code.
 void output_blanks(int32_t n)
 {
-    int32_t blanks = n <= 0 ? 1 : n / 4 + 1;
+    const int32_t blanks = blanks_of_code(n);
     for (int32_t i = 0; i < blanks; ++i)
         output_utf(BLANK);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "escape_codes.h"
 #include "morva.h"
 
 namespace disc {
@@ -400,14 +401,14 @@ void read_library(cursor &c, author_table &table)
     }
 }
 
-// The blanks that a "^" code asks for with the digits at from (n / 4 + 1),
+// The blanks that a "^" code asks for with the digits at from, the number
 // saturated far above any bound that matters.
 int64_t blanks_asked(const std::string &text, size_t from)
 {
     int64_t number = 0;
     for (size_t i = from; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); i++)
         number = std::min<int64_t>(number * 10 + (text[i] - '0'), INT32_MAX);
-    return number / 4 + 1;
+    return blanks_of_code(static_cast<int32_t>(number));
 }
 
 } // namespace
