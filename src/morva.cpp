@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "morva.h"
+#include "work_file_name.h"
 
 namespace {
 
@@ -188,14 +189,13 @@ int32_t open_output(run_files *files)
 }
 
 // The name of the per-work file: "%s-%s.txt" with the output name and the
-// work citation, every "/" of the citation replaced by "_" so that a citation
-// read from the input never names a file outside the output's directory.
+// work citation, each character of the citation as work_file_name_char
+// gives it.
 void form_work_path(char *path, const char *output_name, const char *work)
 {
     std::snprintf(path, WORK_PATH_SIZE, "%s-%s.txt", output_name, work);
     for (char *c = path + std::strlen(output_name) + 1; *c != '\0'; c++)
-        if (*c == '/')
-            *c = '_';
+        *c = work_file_name_char(*c);
 }
 
 // Whether this run has already opened the file of a work; remembers it if

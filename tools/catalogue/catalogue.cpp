@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "work_file_name.h"
+
 namespace disc {
 
 namespace {
@@ -215,7 +217,7 @@ void add_table_only_works(std::vector<catalogue_row> &rows, const catalogue_row 
 std::string work_file_key(const std::string &work)
 {
     std::string key = work;
-    std::replace(key.begin(), key.end(), '/', '_');
+    std::transform(key.begin(), key.end(), key.begin(), work_file_name_char);
     return key;
 }
 
