@@ -11,21 +11,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "level_piece.h"
 #include "morva.h"
 
 namespace {
 
-// Longest decimal form of a signed 32-bit number, "-2147483648".
-constexpr int32_t NUMBER_DIGITS_MAX = 11;
-
-// One level of the -v..-y form, "%d%s.": number, text and the dot.
-constexpr int32_t LEVEL_PIECE_MAX = NUMBER_DIGITS_MAX + CITATION_TEXT_MAX + 1;
 // The z piece: its number and text, or the -e text in its place.
-constexpr int32_t Z_PIECE_MAX = PARAMETER_MAX > NUMBER_DIGITS_MAX + CITATION_TEXT_MAX
-                                    ? PARAMETER_MAX
-                                    : NUMBER_DIGITS_MAX + CITATION_TEXT_MAX;
-// The -v..-z prefix: four pieces, the z piece, a tab and the zero byte.
-constexpr int32_t LEVELS_PREFIX_SIZE = 4 * LEVEL_PIECE_MAX + Z_PIECE_MAX + 1 + 1;
+constexpr int32_t Z_PIECE_MAX = PARAMETER_MAX > LEVEL_PIECE_MAX ? PARAMETER_MAX : LEVEL_PIECE_MAX;
+// The -v..-z prefix: four pieces with their dots, the z piece, a tab and
+// the zero byte.
+constexpr int32_t LEVELS_PREFIX_SIZE = 4 * (LEVEL_PIECE_MAX + 1) + Z_PIECE_MAX + 1 + 1;
 // The -X/-Y bracket "\n[%d.%d] " and its zero byte.
 constexpr int32_t BRACKET_PREFIX_SIZE = 1 + 1 + 2 * NUMBER_DIGITS_MAX + 1 + 1 + 1 + 1;
 constexpr int32_t PREFIX_SIZE =
@@ -36,7 +31,7 @@ constexpr int32_t HEADER_PIECE_SIZE = 1 + CITATION_TEXT_MAX + 1 + 2 + 1;
 
 // Each level named in a custom format expands to at most one -e text or
 // one number with its text; outbuf holds a whole format of such items.
-static_assert(CITE_PIECE_MAX >= NUMBER_DIGITS_MAX + CITATION_TEXT_MAX);
+static_assert(CITE_PIECE_MAX >= LEVEL_PIECE_MAX);
 static_assert(CITE_PIECE_MAX >= PARAMETER_MAX);
 static_assert(OUTBUF_SIZE >= (PARAMETER_MAX / 2) * CITE_PIECE_MAX + 1);
 // append_citation_prefix writes any prefix into OUTBUF_SIZE bytes.
@@ -148,23 +143,35 @@ bool level_is_empty(int32_t row)
     return icitation[row] == 0 && citation[row][0] == '\0';
 }
 
-// The level's number and text ("%d%s"), or its text alone ("%s") when the
-// number is 0. The text is read to the row's zero byte, at most 31 bytes.
-void append_level(TextBuffer &text, int32_t row)
+// At most max characters of chars, up to its zero byte ("%.*s"), at out
+// (room for max bytes); returns the end.
+char *put_text(char *out, const char *chars, int32_t max)
 {
-    if (icitation[row] != 0)
-        append_number(text, icitation[row]);
-    append_text(text, citation[row], CITATION_TEXT_MAX);
+    for (int32_t i = 0; i < max && chars[i] != '\0'; i++)
+        *out++ = chars[i];
+    return out;
 }
 
+// The piece of a level of the table.
+char *put_level(char *out, int32_t row) { return put_level_piece(out, icitation[row], citation[row]); }
+
 // A numbered level (v-z, A-Z) in a custom format or as the z piece: its
-// number and text, or the -e text in place of an empty piece.
-void append_level_or_blank(TextBuffer &text, int32_t row)
+// piece, or the -e text in place of an empty one, at out (room for
+// CITE_PIECE_MAX bytes); returns the end.
+char *put_level_or_blank(char *out, int32_t row)
 {
     if (opt_ecit_blank && level_is_empty(row))
-        append_text(text, ecite);
-    else
-        append_level(text, row);
+        return put_text(out, ecite, PARAMETER_MAX);
+    return put_level(out, row);
+}
+
+// The same piece, cut at the end of the buffer.
+void append_level_or_blank(TextBuffer &text, int32_t row)
+{
+    char piece[CITE_PIECE_MAX];
+    const char *end = put_level_or_blank(piece, row);
+    for (const char *c = piece; c < end; c++)
+        append_char(text, *c);
 }
 
 // A level a-u in a custom format: its text alone, never its number; the -e
@@ -263,25 +270,9 @@ void build_changed_y_prefix(TextBuffer &text)
     }
 }
 
-// The writers of the -v..-z form, straight into a buffer that has room for
+// The writer of the -v..-z form, straight into a buffer that has room for
 // the longest such prefix (LEVELS_PREFIX_SIZE bytes): it runs at every
 // line, so without the bounds checks of the general builders.
-
-// At most max characters of chars, up to its zero byte ("%.*s").
-char *put_text(char *out, const char *chars, int32_t max)
-{
-    for (int32_t i = 0; i < max && chars[i] != '\0'; i++)
-        *out++ = chars[i];
-    return out;
-}
-
-// A level as append_level writes it.
-char *put_level(char *out, int32_t row)
-{
-    if (icitation[row] != 0)
-        out = put_number(out, icitation[row]);
-    return put_text(out, citation[row], CITATION_TEXT_MAX);
-}
 
 // -v..-z: the chosen levels in the order v, w, x, y, each with a dot, then
 // z without one (or the -e text for an empty z), then a tab. A chosen v..y
@@ -305,8 +296,7 @@ char *put_levels_prefix(char *out)
         *out++ = '.';
     }
     if (opt_zcit)
-        out = opt_ecit_blank && level_is_empty(LEVEL_Z) ? put_text(out, ecite, PARAMETER_MAX)
-                                                         : put_level(out, LEVEL_Z);
+        out = put_level_or_blank(out, LEVEL_Z);
     *out++ = '\t';
     return out;
 }
@@ -334,6 +324,13 @@ char *put_header_piece(char *at, const char *text, const char (&after)[3])
 }
 
 } // namespace
+
+char *put_level_piece(char *out, int32_t number, const char *text)
+{
+    if (number != 0)
+        out = put_number(out, number);
+    return put_text(out, text, CITATION_TEXT_MAX);
+}
 
 void output_work_header()
 {

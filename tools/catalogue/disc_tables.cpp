@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "escape_codes.h"
+#include "level_piece.h"
 #include "morva.h"
 
 namespace disc {
@@ -441,9 +442,8 @@ std::string format_citation(const citation_point &point, const std::vector<int> 
         if (any)
             out += '.';
         any = true;
-        if (point.number[k] != 0)
-            out += std::to_string(point.number[k]);
-        out += point.text[k];
+        char piece[LEVEL_PIECE_MAX];
+        out.append(piece, put_level_piece(piece, point.number[k], point.text[k].c_str()));
     }
     return out;
 }
