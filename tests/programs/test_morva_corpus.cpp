@@ -505,17 +505,83 @@ bool wait_until(const std::function<bool()> &condition, std::chrono::millisecond
     return true;
 }
 
-// A child of parent that already runs the morva binary (not a fork of
-// morva-corpus that has not reached exec), or -1.
-pid_t running_morva_child(pid_t parent)
+// Runs the started program to its end, or kills it after the limit (a run
+// that does not end is a failure, not a hang); whether it ended by itself.
+bool finish_within(test_support::RunningProgram &program, ProgramRun &run, std::chrono::seconds limit)
 {
-    std::error_code error;
-    const fs::path morva = fs::canonical(MORVA_BINARY);
-    for (pid_t child : test_support::child_processes(parent))
-        if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == morva)
-            return child;
-    return -1;
+    auto ended = [](const test_support::RunningProgram &p) { return p.out_fd < 0 && p.err_fd < 0; };
+    bool finished = test_support::read_until(program, ended, limit);
+    if (!finished)
+        kill(program.pid, SIGKILL);
+    run = test_support::finish_program(program);
+    return finished;
 }
+
+// morva-corpus copied into a directory of its own beside a stand-in for
+// morva (morva-corpus runs the morva beside it), for the tests that need a
+// conversion caught in the middle. The stand-in records its words, takes a
+// first piece of its input, writes its process number to "ready" (which
+// appears whole, by a rename) and then waits in the open of the FIFO "go"
+// until the test opens its other end; then it copies the rest of its input
+// to its output file and ends. Until then it neither reads nor ends, so
+// the state the test looks at cannot move on however fast or slow the
+// machine is; a signal with the default action still ends it at once.
+class StandInMorva {
+public:
+    explicit StandInMorva(const fs::path &directory) : dir(directory)
+    {
+        fs::create_directory(dir);
+        fs::copy_file(MORVA_CORPUS_BINARY, corpus_binary());
+        test_support::write_file(dir / "morva",
+                                 "#!/bin/sh\n"
+                                 "dir='" + dir.string() + "'\n"
+                                 "printf '%s\\n' \"$@\" > \"$dir/words\"\n"
+                                 "head -c 65536 > /dev/null\n"
+                                 "echo $$ > \"$dir/ready.new\"\n"
+                                 "mv \"$dir/ready.new\" \"$dir/ready\"\n"
+                                 ": < \"$dir/go\"\n"
+                                 "for out; do :; done\n"
+                                 "exec cat > \"$out\"\n");
+        fs::permissions(dir / "morva", fs::perms::owner_all);
+        fs::permissions(corpus_binary(), fs::perms::owner_all);
+        if (mkfifo((dir / "go").c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo " + (dir / "go").string());
+    }
+
+    std::string corpus_binary() const { return (dir / "morva-corpus").string(); }
+
+    // The stand-in's process number once it has taken its first piece and
+    // waits, or -1 when it has not come that far within the limit (a
+    // broken run).
+    pid_t wait_until_ready(std::chrono::milliseconds limit = std::chrono::seconds(60)) const
+    {
+        if (!wait_until([this] { return fs::exists(dir / "ready"); }, limit))
+            return -1;
+        return static_cast<pid_t>(std::stol(read_file(dir / "ready")));
+    }
+
+    // The words morva-corpus started it with, after the program name.
+    std::vector<std::string> words() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(read_file(dir / "words"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // Lets the waiting stand-in go on: the open of the FIFO's writing end
+    // meets its open of the reading end.
+    void release() const
+    {
+        int fd = open((dir / "go").c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0)
+            close(fd);
+    }
+
+private:
+    fs::path dir;
+};
 
 // A file of Beta Code of about the given size: Homer again and again.
 void write_large_input(const fs::path &path, size_t bytes)
@@ -618,11 +684,8 @@ TEST_F(MorvaCorpus, EntriesThatAreNotRegularFilesAreReportedAndLeftAlone)
     fs::create_symlink(odd / "TLG0001.TXT", odd / "LINKED.TXT");   // a link to a regular file is converted
     test_support::RunningProgram program =
         test_support::start_program({MORVA_CORPUS_BINARY, odd.string(), dest.string()});
-    auto ended = [](const test_support::RunningProgram &p) { return p.out_fd < 0 && p.err_fd < 0; };
-    bool finished = test_support::read_until(program, ended, std::chrono::seconds(60));
-    if (!finished)
-        kill(program.pid, SIGKILL);
-    ProgramRun run = test_support::finish_program(program);
+    ProgramRun run;
+    bool finished = finish_within(program, run, std::chrono::seconds(60));
     ASSERT_TRUE(finished) << "morva-corpus did not end: " << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     for (const char *line : {"morva-corpus: DANGLING.TXT: No such file or directory; left alone\n",
@@ -727,63 +790,28 @@ TEST_F(MorvaCorpus, ADestDirThatCannotBeWrittenIsOneErrorBeforeAnyWork)
     fs::permissions(locked, fs::perms::owner_all);
 }
 
-// The words a process was started with.
-std::vector<std::string> command_words(pid_t pid)
-{
-    const std::string text = read_file("/proc/" + std::to_string(pid) + "/cmdline");
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; std::getline(in, word, '\0');)
-        words.push_back(word);
-    return words;
-}
-
-// Whether the signal waits for the (stopped) process; false once the
-// process is gone.
-bool signal_pending(pid_t pid, int signal_number)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("ShdPnd:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1) & 1) != 0;
-    return false;
-}
-
 TEST_F(MorvaCorpus, AnInterruptionDuringANormalisedConversionStopsMorvaAndPublishesNothing)
 {
     fs::path large = root / "LARGE";
     fs::create_directory(large);
-    write_large_input(large / "TLG0012.TXT", 24u << 20);
+    write_large_input(large / "TLG0012.TXT", 1u << 20);
+    StandInMorva morva(root / "held");
     test_support::RunningProgram program =
-        test_support::start_program({MORVA_CORPUS_BINARY, "-q", "--nfc", large.string(), dest.string()});
-    pid_t child = -1;
-    std::vector<std::string> child_words;
-    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
-    // morva-corpus feeds morva through a pipe: stopped at once, it feeds no
-    // more, so morva cannot reach the end of its input, however fast it
-    // converts, while the test looks at it and holds it. Then, held
-    // mid-file while morva-corpus is interrupted, the SIGTERM that
-    // morva-corpus sends waits for morva, which ends on it with its output
-    // unfinished.
-    bool held = false, stopped_by_parent = false;
-    if (seen) {
-        kill(program.pid, SIGSTOP);
-        // Its words can read as empty for a moment after the exec.
-        wait_until([&] { return !(child_words = command_words(child)).empty(); }, std::chrono::seconds(10));
-        kill(child, SIGSTOP);
-        held = wait_until([&] { return test_support::process_stopped(child); }, std::chrono::seconds(10));
+        test_support::start_program({morva.corpus_binary(), "-q", "--nfc", large.string(), dest.string()});
+    // The stand-in waits in the middle of the file until it is ended: the
+    // interruption comes while morva runs, with most of its input still to come.
+    const pid_t child = morva.wait_until_ready();
+    if (child > 0)
         kill(program.pid, SIGINT);
-        kill(program.pid, SIGCONT);
-        stopped_by_parent = wait_until([&] { return signal_pending(child, SIGTERM); }, std::chrono::seconds(20));
-        kill(child, SIGCONT);
-    }
-    ProgramRun run = test_support::finish_program(program);
-    ASSERT_TRUE(seen) << run.err;
-    EXPECT_NE(std::find(child_words.begin(), child_words.end(), "--nfc"), child_words.end())
-        << ::testing::PrintToString(child_words);
-    ASSERT_TRUE(held) << "morva was done before it could be held";
-    EXPECT_TRUE(stopped_by_parent);
-    EXPECT_TRUE(wait_until([&] { return test_support::process_ended(child); }, std::chrono::seconds(10)));
+    ProgramRun run;
+    bool finished = finish_within(program, run, std::chrono::seconds(60));
+    ASSERT_GT(child, 0) << "the stand-in for morva never took its input: " << run.err;
+    ASSERT_TRUE(finished) << "morva-corpus did not end after SIGINT: " << run.err;
+    const std::vector<std::string> words = morva.words();
+    EXPECT_NE(std::find(words.begin(), words.end(), "--nfc"), words.end()) << ::testing::PrintToString(words);
+    // morva-corpus waits for its conversions before it ends: morva is gone
+    // (or a zombie of a reaper) once it has.
+    EXPECT_TRUE(test_support::process_ended(child));
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(dest)) << ::testing::PrintToString(names_in(dest));
@@ -793,18 +821,17 @@ TEST_F(MorvaCorpus, KilledRunTakesItsMorvaAlongAndTheNextRunRemovesItsLitter)
 {
     fs::path large = root / "LARGE";
     fs::create_directory(large);
-    write_large_input(large / "TLG0012.TXT", 8u << 20);
+    write_large_input(large / "TLG0012.TXT", 1u << 20);
+    StandInMorva morva(root / "held");
     test_support::RunningProgram program =
-        test_support::start_program({MORVA_CORPUS_BINARY, "-q", large.string(), dest.string()});
-    pid_t child = -1;
-    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
-    // Stopped, morva can only end by a signal: the one its parent's death sends.
-    if (seen)
-        kill(child, SIGSTOP);
+        test_support::start_program({morva.corpus_binary(), "-q", large.string(), dest.string()});
+    // The stand-in never ends by itself: only the signal that its parent's
+    // death sends can end it.
+    const pid_t child = morva.wait_until_ready();
     kill(program.pid, SIGKILL);
     ProgramRun run = test_support::finish_program(program);
-    ASSERT_TRUE(seen) << run.err;
-    bool child_ended = wait_until([&] { return test_support::process_ended(child); }, std::chrono::seconds(10));
+    ASSERT_GT(child, 0) << "the stand-in for morva never took its input: " << run.err;
+    bool child_ended = wait_until([&] { return test_support::process_ended(child); }, std::chrono::seconds(60));
     if (!child_ended)
         kill(child, SIGKILL);
     EXPECT_TRUE(child_ended);
@@ -873,31 +900,34 @@ TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
 {
     fs::path large = root / "LARGE";
     fs::create_directory(large);
-    write_large_input(large / "TLG0012.TXT", 12u << 20);
+    write_large_input(large / "TLG0012.TXT", 1u << 20);
     const double size = static_cast<double>(fs::file_size(large / "TLG0012.TXT"));
+    StandInMorva morva(root / "held");
     test_support::StartOptions on_terminal;
     on_terminal.err = test_support::Stream::terminal;
     test_support::RunningProgram program =
-        test_support::start_program({MORVA_CORPUS_BINARY, large.string(), dest.string()}, on_terminal);
-    pid_t child = -1;
-    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
-    // While morva is stopped the file is part done: what was given to it
+        test_support::start_program({morva.corpus_binary(), large.string(), dest.string()}, on_terminal);
+    // While the stand-in waits the file is part done: what was given to it
     // must show, with a rate and the time left.
-    if (seen)
-        kill(child, SIGSTOP);
+    const pid_t child = morva.wait_until_ready();
     auto part_done = [size](const test_support::RunningProgram &p) {
         for (const BarLine &line : bar_lines(p.err))
             if (line.files == 0 && line.done > 0 && line.done < size && line.left != "?")
                 return true;
         return false;
     };
-    bool shown = seen && test_support::read_until(program, part_done, std::chrono::seconds(20));
-    if (seen)
-        kill(child, SIGCONT);
-    ProgramRun run = test_support::finish_program(program);
-    ASSERT_TRUE(seen) << run.err;
+    bool shown = child > 0 && test_support::read_until(program, part_done, std::chrono::seconds(60));
+    if (child > 0)
+        morva.release();
+    ProgramRun run;
+    bool finished = finish_within(program, run, std::chrono::seconds(60));
+    ASSERT_GT(child, 0) << "the stand-in for morva never took its input: " << run.err;
     EXPECT_TRUE(shown) << run.err;
+    ASSERT_TRUE(finished) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
+    // The stand-in copied the input after its first piece and what
+    // morva-corpus held for it: the whole file went through.
+    EXPECT_EQ(fs::file_size(dest / "TLG0012.txt"), fs::file_size(large / "TLG0012.TXT") - 65536);
 }
 
 } // namespace
