@@ -50,6 +50,11 @@ TEST(Catalogue, SafeNames)
     // The work number alone is taken as well: morva's own name is kept.
     names = disc::titled_file_names({{"001", ""}, {"001", ""}}, {"A-001.txt", "B-001.txt"});
     EXPECT_EQ(names, (std::vector<std::string>{"001.txt", "B-001.txt"}));
+    // An empty work citation leaves no name but the hidden ".txt", alone or
+    // shared: morva's own name; blanks and dots alone leave nothing either.
+    names = disc::titled_file_names({{"", ""}, {"", ""}, {"", ""}, {" .", ""}, {"", "T"}},
+                                    {"A-.txt", "B-.txt", "C-.txt", "A- ..txt", "D-.txt"});
+    EXPECT_EQ(names, (std::vector<std::string>{"A-.txt", "B-.txt", "C-.txt", "A- ..txt", " T.txt"}));
 }
 
 TEST(Catalogue, TsvEscapesTabsLineFeedsAndBackslashes)

@@ -212,6 +212,15 @@ void add_table_only_works(std::vector<catalogue_row> &rows, const catalogue_row 
     }
 }
 
+// "<safe form of text>.txt", or an empty text when the safe form leaves
+// nothing (an empty work citation without a title), which would give the
+// hidden name ".txt".
+std::string safe_file_name(const std::string &text)
+{
+    const std::string stem = safe_name(text, name_bytes_max - 4);   // room for ".txt"
+    return stem.empty() ? "" : stem + ".txt";
+}
+
 } // namespace
 
 std::string work_file_key(const std::string &work)
@@ -452,11 +461,10 @@ std::string safe_name(const std::string &text, size_t max_bytes)
 std::vector<std::string> titled_file_names(const std::vector<std::pair<std::string, std::string>> &works,
                                            const std::vector<std::string> &fallbacks)
 {
-    const size_t stem_max = name_bytes_max - 4; // room for ".txt"
     std::vector<std::string> wanted;
     std::map<std::string, int> uses;
     for (const auto &[work, title] : works) {
-        wanted.push_back(safe_name(title.empty() ? work : work + " " + title, stem_max) + ".txt");
+        wanted.push_back(safe_file_name(title.empty() ? work : work + " " + title));
         uses[wanted.back()]++;
     }
     std::set<std::string> taken;
@@ -466,12 +474,12 @@ std::vector<std::string> titled_file_names(const std::vector<std::pair<std::stri
     std::vector<std::string> names;
     for (size_t i = 0; i < wanted.size(); i++) {
         std::string name = wanted[i];
-        if (uses[name] > 1) {
-            name = safe_name(works[i].first, stem_max) + ".txt";
-            if (name == ".txt" || !taken.insert(name).second)
-                name = fallbacks[i];
+        if (!name.empty() && uses[name] > 1) {
+            name = safe_file_name(works[i].first);
+            if (!name.empty() && !taken.insert(name).second)
+                name.clear();
         }
-        names.push_back(name);
+        names.push_back(name.empty() ? fallbacks[i] : name);
     }
     return names;
 }

@@ -90,8 +90,9 @@ inline constexpr size_t name_bytes_max = 100;
 
 // The per-work file names with titles: for each (work, title), "<work>
 // <title>.txt" in a safe form; a name that two works would share gets the
-// work alone ("<work>.txt"), and if that is taken too, fallback (morva's
-// own name) is kept. Returned in the order given.
+// work alone ("<work>.txt"), and if that is taken too, or when the safe
+// form leaves no name (an empty work citation), fallback (morva's own
+// name) is kept. Returned in the order given.
 std::vector<std::string> titled_file_names(const std::vector<std::pair<std::string, std::string>> &works,
                                            const std::vector<std::string> &fallbacks);
 
