@@ -461,15 +461,6 @@ TEST_F(MorvaCorpus, AnEmptySourceDirectoryIsSaidSoAndCreatesNoDestDir)
     EXPECT_FALSE(fs::exists(dest));
 }
 
-TEST_F(MorvaCorpus, TwoNamesForOneOutputAreRefused)
-{
-    fs::copy_file(source / "SAMPLE-HOMER.TXT", source / "SAMPLE-HOMER.txt");
-    ProgramRun run = corpus({source.string(), dest.string()});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("give the output 'SAMPLE-HOMER.txt'"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(dest));
-}
-
 // ---------------------------------------------------------------------------
 // What a whole disc and its user bring: mixed languages, odd entries, long
 // names, signals, limits, progress.

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -115,20 +114,13 @@ int list_jobs()
     std::vector<std::string> names;
     if (!text_names(names))
         return exit_usage;
-    std::set<std::string> outputs;
     for (const std::string &name : names) {
         intmax_t size = regular_file_size(name);
         if (size < 0)
             continue;
-        const std::string stem = name.substr(0, name.size() - 4);
-        if (!outputs.insert(stem).second) {
-            std::fprintf(stderr, "morva-corpus: two files of SOURCE_DIR give the output '%s%s'; rename one of them\n",
-                         stem.c_str(), settings.per_work ? "/" : ".txt");
-            return exit_usage;
-        }
         Job &job = jobs.emplace_back();
         job.name = name;
-        job.stem = stem;
+        job.stem = name.substr(0, name.size() - 4);
         job.bytes_in = static_cast<uintmax_t>(size);
         bytes_total += job.bytes_in;
     }

@@ -77,7 +77,10 @@ std::string published_name(size_t index)
     if (!settings.titles)
         return job.stem;
     const std::string author = disc::author_name(tables, disc::table_key(job.name));
-    return disc::safe_name(author.empty() ? job.stem : job.stem + " " + author, disc::name_bytes_max);
+    const std::string titled = disc::safe_name(author.empty() ? job.stem : job.stem + " " + author, disc::name_bytes_max);
+    // A stem of blanks alone, say, leaves no safe name: the plain -W name
+    // is a name that the file system takes (a stem never starts with ".").
+    return titled.empty() ? job.stem : titled;
 }
 
 std::string name_work_outputs(size_t index, std::vector<fs::path> &outputs)

@@ -4,6 +4,7 @@
 // beside the outputs; --list prints them alone.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,12 @@ int load_disc_tables();
 // The language that AUTHTAB.DIR gives the file of this name, or unknown.
 Language language_by_author_table(const std::string &name);
 
+// The catalogue's files in DEST_DIR: no output may take these names.
+inline constexpr std::array<const char *, 2> catalogue_file_names{"catalogue.tsv", "catalogue.json"};
+
 // The name of the job's output in DEST_DIR: the file, or with -W its
-// directory (with --titles, "<file> <author>").
+// directory (with --titles, "<file> <author>", or the file's own name when
+// that leaves nothing). Every name a job publishes to comes from here.
 std::string published_name(size_t index);
 
 // With -W: notes which per-work file holds which work, and with --titles

@@ -19,6 +19,7 @@
 #include "directory_walk.h"
 #include "disc_catalogue.h"
 #include "jobs.h"
+#include "output_names.h"
 #include "progress.h"
 #include "spawn.h"
 #include "standard_output.h"
@@ -113,9 +114,12 @@ int prepare(int argc, char **argv)
         status = exit_ok;
     }
     // The tables are read before DEST_DIR is touched: whatever they hold,
-    // no scratch directory is left behind for them.
+    // no scratch directory is left behind for them. The names of the
+    // outputs depend on them (--titles), and are checked before as well.
     if (status == go_on)
         status = load_disc_tables();
+    if (status == go_on)
+        status = check_output_names();
     if (status == go_on)
         status = create_dest_dir();
     if (status == go_on)

@@ -1,0 +1,146 @@
+// Where morva-corpus puts things in DEST_DIR, through the built program:
+// the names of the outputs (never one name for two inputs, nor one the run
+// keeps for itself, nor a hidden or empty one), what a publish may replace
+// (never SOURCE_DIR), the catalogue's own files, and one run at a time.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using namespace test_support;
+
+// A text of one work, "001", in a few bytes of Greek.
+const std::string one_work("\xEF\x81" "001\xFF\x80MHNIN", 12);
+
+ProgramRun corpus_run(const std::vector<std::string> &words)
+{
+    std::vector<std::string> all{MORVA_CORPUS_BINARY};
+    all.insert(all.end(), words.begin(), words.end());
+    return run_program(all);
+}
+
+// An author table of one library, *TLG, with one author (a file name of
+// at most 8 bytes, a name in plain letters), laid out as on a disc.
+std::string author_table(const std::string &file, const std::string &name)
+{
+    std::string entry = file + std::string(8 - file.size(), ' ') + name + "\x83g\xFF";
+    if (entry.size() % 2 != 0)
+        entry += '\xFF';
+    const std::string title = "Greek\xFF";
+    const uint32_t length = static_cast<uint32_t>(8 + title.size() + entry.size());
+    std::string library = "*TLG";
+    for (int shift = 24; shift >= 0; shift -= 8)
+        library += static_cast<char>((length >> shift) & 0xFF);
+    return library + title + entry + std::string("*END\0\0\0\0", 8);
+}
+
+// The output files that the catalogue names, each relative to DEST_DIR.
+std::vector<std::string> catalogue_outputs(const fs::path &dest)
+{
+    std::vector<std::string> outputs;
+    const nlohmann::json json = nlohmann::json::parse(read_file(dest / "catalogue.json"));
+    for (const nlohmann::json &work : json["works"])
+        for (const nlohmann::json &output : work["outputs"])
+            outputs.push_back(output);
+    return outputs;
+}
+
+// Inputs of one directory and a run of them.
+struct NamingCase {
+    const char *what;
+    std::vector<std::string> files;    // given one_work as text
+    std::vector<std::string> options;  // before the directories; "-W" goes after "--"
+    std::string refusal;               // the message, or empty when the run converts
+};
+
+std::vector<std::string> run_words(const NamingCase &c, const fs::path &source, const fs::path &dest)
+{
+    std::vector<std::string> words{"-q"};
+    bool per_work = false;
+    for (const std::string &option : c.options)
+        if (option == "-W")
+            per_work = true;
+        else
+            words.push_back(option);
+    words.insert(words.end(), {source.string(), dest.string()});
+    if (per_work)
+        words.insert(words.end(), {"--", "-W"});
+    return words;
+}
+
+TEST(CorpusOutputs, InputsThatWouldShareAnOutputAreRefusedNamingBothBeforeAnyWork)
+{
+    const std::string long_a = "TLG" + std::string(110, 'y') + "a", long_b = "TLG" + std::string(110, 'y') + "b";
+    const std::vector<NamingCase> cases = {
+        {"one stem, two cases of the ending", {"a.txt", "a.TXT"}, {},
+         "'a.TXT' and 'a.txt' of SOURCE_DIR both give the output 'a.txt'"},
+        {"the same with -W", {"a.txt", "a.TXT"}, {"-W"}, "'a.TXT' and 'a.txt' of SOURCE_DIR both give the output 'a/'"},
+        {"a trailing dot dropped by --titles", {"TLG0012.txt", "TLG0012..txt"}, {"--titles", "-W"},
+         "'TLG0012..txt' and 'TLG0012.txt' of SOURCE_DIR both give the output 'TLG0012/'"},
+        {"a control byte made safe by --titles", {"a\x01.txt", "a_.txt"}, {"--titles", "-W"},
+         "'a\x01.txt' and 'a_.txt' of SOURCE_DIR both give the output 'a_/'"},
+        {"names cut at 100 bytes by --titles", {long_a + ".txt", long_b + ".txt"}, {"--titles", "-W"},
+         "'" + long_a + ".txt' and '" + long_b + ".txt' of SOURCE_DIR both give the output '" +
+             long_a.substr(0, 100) + "/'"},
+        {"a file and its author beside a file named so", {"TLG0001.TXT", "TLG0001 X.txt"}, {"--titles", "-W"},
+         "'TLG0001 X.txt' and 'TLG0001.TXT' of SOURCE_DIR both give the output 'TLG0001 X/'"},
+        {"the catalogue's JSON", {"catalogue.json.txt"}, {"-W"},
+         "'catalogue.json.txt' of SOURCE_DIR would give the output 'catalogue.json/', the name of the catalogue"},
+        {"the catalogue's TSV with --titles", {"catalogue.tsv.txt"}, {"--titles", "-W"},
+         "'catalogue.tsv.txt' of SOURCE_DIR would give the output 'catalogue.tsv/', the name of the catalogue"},
+        // Names that differ without --titles are no collision.
+        {"a control byte without --titles", {"a\x01.txt", "a_.txt"}, {"-W"}, ""},
+        {"a trailing dot without --titles", {"TLG0012.txt", "TLG0012..txt"}, {"-W"}, ""},
+        {"the catalogue's names as plain outputs", {"catalogue.json.txt", "catalogue.tsv.txt"}, {}, ""},
+    };
+    for (const NamingCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        const fs::path source = scratch / "src", dest = scratch / "out";
+        fs::create_directory(source);
+        write_file(source / "AUTHTAB.DIR", author_table("TLG0001", "X"));
+        for (const std::string &file : c.files)
+            write_file(source / file, one_work);
+        ProgramRun run = corpus_run(run_words(c, source, dest));
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_EQ(run.err, "morva-corpus: " + c.refusal + "; rename " +
+                                   (c.files.size() == 1 ? "it" : "one of them") + "\n");
+            EXPECT_FALSE(fs::exists(dest));
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(names_in(dest).size(), c.files.size() + 2);   // and the catalogue
+        for (const std::string &output : catalogue_outputs(dest))
+            EXPECT_TRUE(fs::is_regular_file(dest / output)) << output;
+    }
+}
+
+TEST(CorpusOutputs, TitlesThatLeaveNoNameFallBackToTheFileAndWorkNames)
+{
+    // A file named " .txt" (its safe name would be empty) with an empty work
+    // citation (its titled name would be ".txt", hidden) and work 001.
+    ScratchDirectory scratch;
+    const fs::path source = scratch / "src", dest = scratch / "out";
+    fs::create_directory(source);
+    write_file(source / "AUTHTAB.DIR", author_table("TLG0001", "X"));
+    write_file(source / " .txt", one_work + std::string("\xEF\x81\xFF\x80" "AEIDE", 9));
+    ProgramRun run = corpus_run({"-q", "--titles", source.string(), dest.string(), "--", "-W"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{" /", "catalogue.json", "catalogue.tsv"}));
+    EXPECT_EQ(names_in(dest / " "), (std::set<std::string>{"001.txt", " -.txt"}));
+    EXPECT_EQ(read_file(dest / " " / " -.txt"), "\n\u03b1\u03b5\u03b9\u03b4\u03b5");
+    const std::vector<std::string> outputs = catalogue_outputs(dest);
+    EXPECT_EQ(std::set<std::string>(outputs.begin(), outputs.end()),
+              (std::set<std::string>{" /001.txt", " / -.txt"}));
+}
+
+} // namespace
