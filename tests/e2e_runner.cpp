@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,18 @@ std::string unescape(const std::string &text, const std::string &where)
     return out;
 }
 
+// The bytes of a shared expected file, expected/NAME beside the case files:
+// an output that several cases expect, kept once. NAME is a plain file name.
+std::string expected_file(const std::string &dir, const std::string &name, const std::string &where)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.')
+        throw std::runtime_error(where + ": an expected file is a plain name in expected/, not '" + name + "'");
+    std::ifstream in(dir + "/expected/" + name, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(where + ": no expected file expected/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::vector<Case> read_case_file(const std::string &dir, const std::string &file)
 {
     std::ifstream in(dir + "/" + file, std::ios::binary);
@@ -118,6 +131,8 @@ std::vector<Case> read_case_file(const std::string &dir, const std::string &file
         else if (key == "stdin") c.stdin_bytes += unescape(value, where);
         else if (key == "stdout") c.stdout_bytes += unescape(value, where);
         else if (key == "stderr") c.stderr_bytes += unescape(value, where);
+        else if (key == "stdout-file") c.stdout_bytes += expected_file(dir, value, where);
+        else if (key == "stderr-file") c.stderr_bytes += expected_file(dir, value, where);
         else if (key == "stdout-prefix") { c.stdout_prefix += unescape(value, where); c.has_stdout_prefix = true; }
         else if (key == "stderr-prefix") { c.stderr_prefix += unescape(value, where); c.has_stderr_prefix = true; }
         else if (key == "status") c.status = std::stoi(value);
