@@ -86,4 +86,39 @@ TEST(NormalisedOutput, CorpusFilesEqualIcusNormalFormOfTheDefaultOutput)
     EXPECT_GT(work_files_seen, files.size());
 }
 
+TEST(NormalisedOutput, ReturningWorkIsNormalisedWithTheEndOfItsFile)
+{
+    // Work 001 ends inside a run of marks that its return continues, with
+    // work 002 between them. With -N nothing separates the two appends, so
+    // the file of 001 must be the normal form of its whole text: marks put
+    // in canonical order across the append, a letter and a later acute
+    // composed, marks of a decomposed letter ordered.
+    struct Case {
+        const char *what;
+        std::string before; // the text of 001 before 002
+        std::string after;  // the text of 001 after 002
+        int32_t form;
+        std::string expected; // the file of 001
+    } cases[] = {
+        {"low line, then a stroke overlay", "a<32", "<31u", NORMAL_NFC, "a\xCC\xB6\xCC\xB2u"},
+        {"low line, then a stroke overlay", "a<32", "<31u", NORMAL_NFD, "a\xCC\xB6\xCC\xB2u"},
+        {"a letter, then an acute", "e", "%20x", NORMAL_NFC, "\xC3\xA9x"},
+        {"a letter, then an acute", "e", "%20x", NORMAL_NFD, "e\xCC\x81x"},
+        {"an acute, then a diaeresis below", "e%20", "%29x", NORMAL_NFD, "e\xCC\xA4\xCC\x81x"},
+    };
+    const std::string work_001 = "\xEF\x81\xB0\xB0\xB1\xFF\x80";
+    const std::string work_002 = "\xEF\x81\xB0\xB0\xB2\xFF\x80";
+    for (const auto &c : cases) {
+        TempDir t;
+        test_support::write_file(t / "in", work_001 + c.before + work_002 + "x" + work_001 + c.after);
+        ASSERT_TRUE(run_binary({"-r", "-N", "-W", t / "in", t / "plain"})) << c.what;
+        const std::string option = c.form == NORMAL_NFC ? "--nfc" : "--nfd";
+        ASSERT_TRUE(run_binary({"-r", "-N", "-W", option, t / "in", t / "out"})) << c.what;
+        const std::string file = read_file(t / "out-001.txt");
+        EXPECT_EQ(file, c.expected) << c.what << " " << option;
+        EXPECT_EQ(file, icu_normal_form(read_file(t / "plain-001.txt"), c.form)) << c.what << " " << option;
+        EXPECT_EQ(read_file(t / "out-002.txt"), "x") << c.what << " " << option;
+    }
+}
+
 } // namespace
