@@ -112,7 +112,10 @@ int open_file(const char *path, int flags)
 // here.
 int open_for_writing(const char *path, int32_t append, int32_t *created)
 {
-    const int existing_flags = O_WRONLY | (append ? O_APPEND : O_TRUNC);
+    // Normalised text appended to a file is normalised together with the
+    // file's end, which is read back: that needs reading too.
+    const int append_access = opt_normal_form != NORMAL_NONE ? O_RDWR : O_WRONLY;
+    const int existing_flags = append ? append_access | O_APPEND : O_WRONLY | O_TRUNC;
     *created = 0;
     for (int attempt = 0; attempt < 3; attempt++) {
         int fd = open_file(path, O_WRONLY | O_CREAT | O_EXCL);
@@ -264,6 +267,8 @@ int32_t change_work_file(run_files *files)
         std::perror("\nmorva: new_file create");
         return 1;
     }
+    if (seen && opt_normal_form != NORMAL_NONE && take_back_normalised_tail(output_fd) != 0)
+        return 1;
     return 0;
 }
 

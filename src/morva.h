@@ -310,6 +310,14 @@ int32_t write_normalised(const char *text, int32_t count);
 // Writes the text held back, normalised: at the end of every output file.
 // Returns 0, or -1 after a failed write.
 int32_t flush_normalised();
+// For a file opened again to append (a work that returns with -W), read
+// and write on fd: cuts the file at the last normalisation boundary of its
+// normalised text and holds the part after it back, so that it is
+// normalised together with the appended text. A file that cannot be read
+// there (not a regular file), or whose last 64 KiB hold no boundary, stays
+// as it is. Returns 0, or -1 after a failed truncation (reported, and
+// write_failed set).
+int32_t take_back_normalised_tail(int fd);
 
 // ---------------------------------------------------------------------------
 // Text translator (translator/rules.cpp; its decisions in translator/rules.h)

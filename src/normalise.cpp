@@ -5,8 +5,11 @@
 // it); the part before is normalised and written, the part after is held
 // back until the next piece or the end of the output file. Normalising the
 // parts one by one then gives the bytes of normalising the whole text.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
@@ -177,6 +180,51 @@ int32_t write_normalised(const char *text, int32_t count)
             return -1;
     }
     return write_normalised_bytes();
+}
+
+namespace {
+
+// Reads count bytes at offset of fd into to, whole. Returns 0, or -1.
+int32_t read_at(int fd, char *to, int32_t count, off_t offset)
+{
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(fd, to + done, static_cast<size_t>(count - done), offset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return -1;
+        done += static_cast<int32_t>(got);
+    }
+    return 0;
+}
+
+} // namespace
+
+int32_t take_back_normalised_tail(int fd)
+{
+    struct stat st;
+    if (held_length != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return 0;
+    // The file ends in normalised text; what follows its last boundary is
+    // read back and normalised again with the appended text.
+    const int32_t window = static_cast<int32_t>(std::min<off_t>(st.st_size, HELD_SIZE));
+    const off_t window_start = st.st_size - window;
+    if (read_at(fd, held, window, window_start) != 0)
+        return 0;
+    const int32_t last = last_boundary(held, window);
+    // A window without a boundary (all marks) cannot be cut safely: the
+    // file stays as it is.
+    if (last == 0 && window_start > 0)
+        return 0;
+    if (ftruncate(fd, window_start + last) != 0) {
+        std::perror("\nmorva: output file truncate");
+        write_failed = 1;
+        return -1;
+    }
+    std::memmove(held, held + last, static_cast<size_t>(window - last));
+    held_length = window - last;
+    return 0;
 }
 
 int32_t flush_normalised()
