@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "morva.h"
+#include "session.h"
 
 namespace conversion_check {
 
@@ -165,8 +166,9 @@ inline run_result collect(int32_t status, const std::string &out_dir)
     return r;
 }
 
-// Resets the state and reads the option words, then the input and output
-// paths, through the command line. Returns the paths' storage in words.
+// Reads the option words, then the input and output paths, through the
+// command line, on a state reset. The caller holds the conversion_session
+// in which the conversion then runs. Returns the paths' storage in words.
 // True when the command line asks for a conversion.
 inline bool set_command_line(std::vector<std::string> words, const std::string &input_path,
                              const std::string &output_path, const char **in, const char **out)
@@ -185,12 +187,15 @@ inline bool set_command_line(std::vector<std::string> words, const std::string &
     return read_options(static_cast<int>(kept.size()), argv.data(), in, out) == -1;
 }
 
-// True when the options now in force print no citation text and no -e or
-// -Z text, so that the output must be valid UTF-8. (A citation text can
+// True when the option words print no citation text and no -e or -Z text,
+// so that the output must be valid UTF-8. (A citation text can
 // hold a byte of 0x80 or above: command 0 raises its last character by one,
 // also a 0x7F; and -e and -Z texts are taken as they are.)
-inline bool output_must_be_utf8()
+inline bool output_must_be_utf8(const std::vector<std::string> &words)
 {
+    conversion_session session;
+    const char *in = nullptr, *out = nullptr;
+    set_command_line(words, "", "", &in, &out);
     return !opt_cit_id && !opt_vcit && !opt_wcit && !opt_xcit && !opt_ycit && !opt_zcit
         && !opt_cprefix && !opt_ecit_blank;
 }
@@ -200,6 +205,7 @@ inline bool output_must_be_utf8()
 inline run_result run_from_file(const std::vector<std::string> &words, const std::string &input_path,
                                 const std::string &out_dir, bool byte_by_byte = false)
 {
+    conversion_session session;
     const char *in = nullptr, *out = nullptr;
     if (!set_command_line(words, input_path, out_dir + "/out", &in, &out))
         return run_result{};
@@ -259,6 +265,7 @@ inline run_result run_from_pipe(const std::vector<std::string> &words, const std
 {
     // A converter that stops reading early must not end the process.
     signal(SIGPIPE, SIG_IGN);
+    conversion_session session;
     const char *in = nullptr, *out = nullptr;
     if (!set_command_line(words, "", out_dir + "/out", &in, &out))
         return run_result{};

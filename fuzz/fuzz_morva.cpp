@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(write_file(s.input, c.input), "the scratch input can be written");
 
     run_result from_file = run_from_file(c.words, s.input, s.a);
-    bool must_be_utf8 = output_must_be_utf8();
+    bool must_be_utf8 = output_must_be_utf8(c.words);
     check(from_file.status == 0, "a conversion into a scratch directory succeeds");
     check(only_output_names(from_file), "only the output file and per-work files are created");
     check(!must_be_utf8 || all_utf8(from_file), "the output is valid UTF-8");

@@ -23,8 +23,6 @@ constexpr int32_t Z_PIECE_MAX = PARAMETER_MAX > LEVEL_PIECE_MAX ? PARAMETER_MAX 
 constexpr int32_t LEVELS_PREFIX_SIZE = 4 * (LEVEL_PIECE_MAX + 1) + Z_PIECE_MAX + 1 + 1;
 // The -X/-Y bracket "\n[%d.%d] " and its zero byte.
 constexpr int32_t BRACKET_PREFIX_SIZE = 1 + 1 + 2 * NUMBER_DIGITS_MAX + 1 + 1 + 1 + 1;
-constexpr int32_t PREFIX_SIZE =
-    LEVELS_PREFIX_SIZE > BRACKET_PREFIX_SIZE ? LEVELS_PREFIX_SIZE : BRACKET_PREFIX_SIZE;
 
 // One "[text]  " piece of the work header and its zero byte.
 constexpr int32_t HEADER_PIECE_SIZE = 1 + CITATION_TEXT_MAX + 1 + 2 + 1;
@@ -34,11 +32,9 @@ constexpr int32_t HEADER_PIECE_SIZE = 1 + CITATION_TEXT_MAX + 1 + 2 + 1;
 static_assert(CITE_PIECE_MAX >= LEVEL_PIECE_MAX);
 static_assert(CITE_PIECE_MAX >= PARAMETER_MAX);
 static_assert(OUTBUF_SIZE >= (PARAMETER_MAX / 2) * CITE_PIECE_MAX + 1);
-// append_citation_prefix writes any prefix into OUTBUF_SIZE bytes.
+// Every prefix is built in outbuf, and append_citation_prefix writes any
+// of them into OUTBUF_SIZE bytes.
 static_assert(LEVELS_PREFIX_SIZE <= OUTBUF_SIZE && BRACKET_PREFIX_SIZE <= OUTBUF_SIZE);
-
-// The prefix of the -B, -X, -Y and -v..-z forms (the -Z form lives in outbuf).
-char prefix_text[PREFIX_SIZE];
 
 // A text under construction in a fixed buffer of size bytes (size >= 1);
 // length is its current length, at most size - 1. finish_text puts the
@@ -351,10 +347,10 @@ const char *citation_prefix()
     if (custom_prefix())
         return resolve_cite_format(cformat);
     if (levels_prefix()) {
-        *put_levels_prefix(prefix_text) = '\0';
-        return prefix_text;
+        *put_levels_prefix(outbuf) = '\0';
+        return outbuf;
     }
-    TextBuffer text = start_text(prefix_text, PREFIX_SIZE);
+    TextBuffer text = start_text(outbuf, OUTBUF_SIZE);
     if (opt_blank)
         append_char(text, '\t');
     else if (opt_ebook_cit_x)

@@ -1,9 +1,11 @@
 // Entry point: read the options, then convert; standard output is checked
 // on the way out.
 #include "morva.h"
+#include "session.h"
 
 int main(int argc, char **argv)
 {
+    conversion_session session;
     const char *input_path = "";
     const char *output_path = "";
     int32_t status = read_options(argc, argv, &input_path, &output_path);

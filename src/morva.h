@@ -140,6 +140,19 @@ inline constexpr int32_t NORMAL_NONE = 0;
 inline constexpr int32_t NORMAL_NFC = 1;
 inline constexpr int32_t NORMAL_NFD = 2;
 
+// The normaliser's text on its way out (normalise.cpp). The text after the
+// last normalisation boundary is held back: normally a few bytes (the end
+// of a word); longer only when a run without any boundary (nothing but
+// combining marks, say) goes on for this long, which is then normalised in
+// pieces as it comes. The normalised bytes are written when their buffer
+// fills and at the end of every piece.
+inline constexpr int32_t NORMAL_HELD_SIZE = 64 * 1024;
+inline constexpr int32_t NORMALISED_BATCH_SIZE = 256 * 1024;
+extern char normal_held[NORMAL_HELD_SIZE];
+extern int32_t normal_held_length;
+extern char normalised[NORMALISED_BATCH_SIZE];
+extern int32_t normalised_length;
+
 // Option flags, set only while the command line is read.
 extern int32_t opt_blank;         // -B
 extern int32_t opt_debug_cit;     // -C

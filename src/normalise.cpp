@@ -19,20 +19,8 @@
 
 namespace {
 
-// Text held back after the last boundary: normally a few bytes (the end of
-// a word); longer only when a run without any boundary (nothing but
-// combining marks, say) goes on for this long, which is then normalised in
-// pieces as it comes.
-constexpr int32_t HELD_SIZE = 64 * 1024;
-char held[HELD_SIZE];
-int32_t held_length;
-
-// Normalised bytes on their way to the output, written when full and at
-// the end of every piece.
-constexpr int32_t NORMALISED_SIZE = 256 * 1024;
-char normalised[NORMALISED_SIZE];
-int32_t normalised_length;
-
+// ICU's normaliser of the form asked for: an object of ICU's own that
+// never changes, looked up again by every start_normaliser.
 const icu::Normalizer2 *normaliser;
 
 int32_t write_normalised_bytes()
@@ -49,12 +37,12 @@ public:
     void Append(const char *bytes, int32_t n) override
     {
         while (n > 0 && !write_failed) {
-            const int32_t take = std::min(n, NORMALISED_SIZE - normalised_length);
+            const int32_t take = std::min(n, NORMALISED_BATCH_SIZE - normalised_length);
             std::memcpy(normalised + normalised_length, bytes, static_cast<size_t>(take));
             normalised_length += take;
             bytes += take;
             n -= take;
-            if (normalised_length == NORMALISED_SIZE)
+            if (normalised_length == NORMALISED_BATCH_SIZE)
                 write_normalised_bytes();
         }
     }
@@ -136,16 +124,16 @@ int32_t last_boundary(const char *text, int32_t count)
 // to the output.
 int32_t hold(const char *text, int32_t count)
 {
-    if (count > HELD_SIZE - held_length) {
-        const int32_t earlier = held_length;
-        held_length = 0;
-        if (normalise_into_output(held, earlier) < 0)
+    if (count > NORMAL_HELD_SIZE - normal_held_length) {
+        const int32_t earlier = normal_held_length;
+        normal_held_length = 0;
+        if (normalise_into_output(normal_held, earlier) < 0)
             return -1;
-        if (count > HELD_SIZE)
+        if (count > NORMAL_HELD_SIZE)
             return normalise_into_output(text, count);
     }
-    std::memcpy(held + held_length, text, static_cast<size_t>(count));
-    held_length += count;
+    std::memcpy(normal_held + normal_held_length, text, static_cast<size_t>(count));
+    normal_held_length += count;
     return 0;
 }
 
@@ -156,7 +144,7 @@ int32_t start_normaliser()
     UErrorCode code = U_ZERO_ERROR;
     normaliser = opt_normal_form == NORMAL_NFD ? icu::Normalizer2::getNFDInstance(code)
                                                : icu::Normalizer2::getNFCInstance(code);
-    held_length = 0;
+    normal_held_length = 0;
     normalised_length = 0;
     if (U_FAILURE(code)) {
         std::fprintf(stderr, "\nmorva: output normalisation: %s\n", u_errorName(code));
@@ -172,10 +160,10 @@ int32_t write_normalised(const char *text, int32_t count)
         return -1;
     if (first < count) {
         // What is held ends at a boundary now: it normalises on its own.
-        const int32_t earlier = held_length;
-        held_length = 0;
+        const int32_t earlier = normal_held_length;
+        normal_held_length = 0;
         const int32_t last = first + last_boundary(text + first, count - first);
-        if (normalise_into_output(held, earlier) < 0 || normalise_into_output(text + first, last - first) < 0
+        if (normalise_into_output(normal_held, earlier) < 0 || normalise_into_output(text + first, last - first) < 0
             || hold(text + last, count - last) < 0)
             return -1;
     }
@@ -204,15 +192,15 @@ int32_t read_at(int fd, char *to, int32_t count, off_t offset)
 int32_t take_back_normalised_tail(int fd)
 {
     struct stat st;
-    if (held_length != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+    if (normal_held_length != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return 0;
     // The file ends in normalised text; what follows its last boundary is
     // read back and normalised again with the appended text.
-    const int32_t window = static_cast<int32_t>(std::min<off_t>(st.st_size, HELD_SIZE));
+    const int32_t window = static_cast<int32_t>(std::min<off_t>(st.st_size, NORMAL_HELD_SIZE));
     const off_t window_start = st.st_size - window;
-    if (read_at(fd, held, window, window_start) != 0)
+    if (read_at(fd, normal_held, window, window_start) != 0)
         return 0;
-    const int32_t last = last_boundary(held, window);
+    const int32_t last = last_boundary(normal_held, window);
     // A window without a boundary (all marks) cannot be cut safely: the
     // file stays as it is.
     if (last == 0 && window_start > 0)
@@ -222,16 +210,16 @@ int32_t take_back_normalised_tail(int fd)
         write_failed = 1;
         return -1;
     }
-    std::memmove(held, held + last, static_cast<size_t>(window - last));
-    held_length = window - last;
+    std::memmove(normal_held, normal_held + last, static_cast<size_t>(window - last));
+    normal_held_length = window - last;
     return 0;
 }
 
 int32_t flush_normalised()
 {
-    const int32_t count = held_length;
-    held_length = 0;
-    if (normalise_into_output(held, count) < 0)
+    const int32_t count = normal_held_length;
+    normal_held_length = 0;
+    if (normalise_into_output(normal_held, count) < 0)
         return -1;
     return write_normalised_bytes();
 }

@@ -49,7 +49,13 @@ int32_t work_files_count;                        // entries used in work_files
 int32_t prev_cit_w;       // number of level w last printed by -X
 int32_t prev_cit_x;       // number of level x last printed by -X or -Y
 int32_t prev_cit_y;       // number of level y last printed by -Y
-char outbuf[OUTBUF_SIZE]; // result of resolve_cite_format
+char outbuf[OUTBUF_SIZE]; // result of citation_prefix and resolve_cite_format
+
+// --- Normalised output (--nfc, --nfd) -------------------------------------
+char normal_held[NORMAL_HELD_SIZE];     // converted text after the last normalisation boundary
+int32_t normal_held_length;             // bytes used in normal_held
+char normalised[NORMALISED_BATCH_SIZE]; // normalised bytes not yet written
+int32_t normalised_length;              // bytes used in normalised
 
 // --- Option flags ----------------------------------------------------------
 int32_t opt_blank;
@@ -114,6 +120,9 @@ void reset_state()
     prev_cit_x = 0;
     prev_cit_y = 0;
     outbuf[0] = '\0';
+
+    normal_held_length = 0;
+    normalised_length = 0;
 
     opt_blank = opt_debug_cit = opt_nospace = opt_debug_special = 0;
     opt_debug_bracket = opt_U370 = opt_verbose = opt_multiple = 0;

@@ -351,6 +351,7 @@ struct chunk {
 // makes no progress.
 inline outcome convert_chunk(const Words &words, const chunk &c, bool reference, memory_file &written)
 {
+    conversion_session session;
     const char *in = nullptr, *out = nullptr;
     outcome o;
     if (!conversion_check::set_command_line(words, "", "", &in, &out))
@@ -417,7 +418,6 @@ inline std::vector<std::string> chunk_differences_from_reference(const std::vect
             if (!d.empty() && found.size() < max_reported)
                 found.push_back(prefix + d);
     }
-    reset_state();
     return found;
 }
 

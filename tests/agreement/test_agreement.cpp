@@ -17,6 +17,7 @@
 
 #include "expect_same_as_reference.h"
 #include "morva.h"
+#include "session.h"
 
 namespace {
 
@@ -358,7 +359,7 @@ TEST(Agreement, PrefixTextCopiedAsTheEncoderWritesIt)
     for (int32_t room = 0; room <= 16; room++) {
         std::string written[2], kept[2];
         for (int way = 0; way < 2; way++) {
-            reset_state();
+            conversion_session session;
             FILE *f = std::tmpfile();
             ASSERT_NE(f, nullptr);
             output_fd = fileno(f);
@@ -376,7 +377,6 @@ TEST(Agreement, PrefixTextCopiedAsTheEncoderWritesIt)
         EXPECT_EQ(written[0], written[1]) << "room " << room;
         EXPECT_EQ(kept[0], kept[1]) << "room " << room;
     }
-    reset_state();
 }
 
 // ---------------------------------------------------------------------------
@@ -486,7 +486,6 @@ TEST(Agreement, WhenTheOutputBufferFills)
             EXPECT_LE(fast.files[1].second.size(), static_cast<size_t>(OUTPUT_SIZE)) << agreement::joined(words);
         }
     }
-    reset_state();
 }
 
 // ---------------------------------------------------------------------------
@@ -522,7 +521,6 @@ TEST(Agreement, LevelZStopsCountingAtTheLimit)
             }
         }
     }
-    reset_state();
 }
 
 } // namespace

@@ -120,6 +120,7 @@ TEST(InjectedFaults, OutputCallFailuresAreReported)
         TempDir t;
         write_file(t / "in", THREE_WORKS);
         ASSERT_EQ(mkdir((t / "o").c_str(), 0755), 0);
+        conversion_session session;
         const char *in = nullptr, *out = nullptr;
         ASSERT_TRUE(conversion_check::set_command_line(c.options, t / "in", t / "o/out", &in, &out));
         armed = c.call;
@@ -141,6 +142,7 @@ TEST(InjectedFaults, TextBeforeAFailedWorkChangeIsKept)
     // 0644, and work 003 gets no file.
     TempDir t;
     write_file(t / "in", THREE_WORKS);
+    conversion_session session;
     const char *in = nullptr, *out = nullptr;
     ASSERT_TRUE(conversion_check::set_command_line({"-r", "-W"}, t / "in", t / "out", &in, &out));
     armed = Call::close;

@@ -29,6 +29,7 @@ struct Conversion {
 Conversion convert(const std::vector<std::string> &options, const std::string &input_path,
             const std::string &output_path, mode_t mask = 022)
 {
+    conversion_session session;
     const char *in = nullptr, *out = nullptr;
     Conversion r;
     if (!conversion_check::set_command_line(options, input_path, output_path, &in, &out))

@@ -80,7 +80,7 @@ protected:
         from_file.status = fast.status.empty() ? -1 : std::stoi(fast.status);
         from_file.files = fast.files;
         run_result from_pipe = run_from_pipe(words, input, dir.c, std::hash<std::string>{}(input));
-        bool must_be_utf8 = output_must_be_utf8();
+        bool must_be_utf8 = output_must_be_utf8(words);
         std::string problems;
         if (from_file.status != 0)
             problems += " status " + std::to_string(from_file.status) + ";";

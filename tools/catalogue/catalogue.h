@@ -37,7 +37,7 @@ inline constexpr uintmax_t table_bytes_max = 16u << 20;
 std::string table_key(const std::string &file_name);
 
 // Finds AUTHTAB.DIR and the *.IDT files of dir (any letter case) and reads
-// them. Uses the converter's state (one thread at a time).
+// them. Runs the converter in sessions of its own (session.h): never inside one.
 disc_tables load_tables(const std::filesystem::path &dir);
 
 const author_entry *author_of(const disc_tables &tables, const std::string &key);

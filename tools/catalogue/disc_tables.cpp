@@ -13,6 +13,7 @@
 #include "escape_codes.h"
 #include "level_piece.h"
 #include "morva.h"
+#include "session.h"
 
 namespace disc {
 
@@ -75,40 +76,11 @@ std::string take_counted_text(cursor &c, const char *what)
     return text;
 }
 
-// The citation table's state, kept while a text field is converted (which
-// resets all of the converter's state).
-struct saved_citations {
-    char texts[CITATION_LEVELS][CITATION_WIDTH];
-    int32_t numbers[CITATION_LEVELS];
-    char work[CITATION_WIDTH];
-    int32_t level;
-};
-
-saved_citations save_citations()
-{
-    saved_citations saved;
-    std::memcpy(saved.texts, citation, sizeof citation);
-    std::memcpy(saved.numbers, icitation, sizeof icitation);
-    std::memcpy(saved.work, previous_bcit[LEVEL_B], CITATION_WIDTH);
-    saved.level = id_level;
-    return saved;
-}
-
-void restore_citations(const saved_citations &saved)
-{
-    std::memcpy(citation, saved.texts, sizeof citation);
-    std::memcpy(icitation, saved.numbers, sizeof icitation);
-    std::memcpy(previous_bcit[LEVEL_B], saved.work, CITATION_WIDTH);
-    id_level = saved.level;
-}
-
 // roman_text of a field read at offset, or the layout error that it is no
 // text a name can be.
 std::string converted_field(const std::string &raw, uint64_t offset, const char *what)
 {
-    saved_citations saved = save_citations();
     std::optional<std::string> text = roman_text(raw);
-    restore_citations(saved);
     if (!text)
         throw layout_error(offset, std::string(what) + " holds bytes that are no Beta Code text");
     return *text;
@@ -150,10 +122,24 @@ enum : uint8_t {
     entry_name = 16, entry_level = 17, entry_combined = 31,
 };
 
+// A text field of an ID table, kept as it stands on the disc while the
+// table's ID data are decoded: the decoder and the text conversion both run
+// on the converter's state, so the texts are converted after the walk, each
+// in a session of its own (read_idt).
+struct pending_text {
+    enum target_kind : uint8_t { author_name, work_title, level_text };
+    std::string raw;
+    uint64_t offset; // where the text lies, for the report
+    const char *what;
+    target_kind target;
+    size_t author, work, level; // indexes of the target in the table
+};
+
 struct idt_reader {
     cursor c;
     idt_table table;
     bool ended = false; // the last entry was the end entry
+    std::vector<pending_text> texts; // in the order of the file
 
     idt_author &author(uint64_t at)
     {
@@ -201,17 +187,29 @@ void read_description(idt_reader &r, uint8_t type, uint64_t at)
         throw layout_error(at, "name entry for level " + std::to_string(level) + " (only 0 and 1 exist)");
     if (type == entry_level && level >= static_cast<size_t>(level_count - 1))
         throw layout_error(at, "level description for level " + std::to_string(level) + " (only 0 to 4 exist)");
-    std::string text = converted_field(raw, text_at, what);
+    // The text goes first, so that a text that is no Beta Code is reported
+    // before what the rest of the entry may break.
+    pending_text text{raw, text_at, what, pending_text::level_text, r.table.authors.size() - 1, 0, 0};
+    if (type == entry_name && level == 0)
+        text.target = pending_text::author_name;
+    else
+        text.work = r.author(at).works.size() - 1;
+    if (type == entry_name && level == 1)
+        text.target = pending_text::work_title;
+    if (text.target == pending_text::level_text)
+        text.level = r.work(at).levels.size();
+    r.texts.push_back(text);
     // A second name, title or description of one level is no variant of
     // the layout but a sign that a level byte is wrong: which text is which
-    // can then not be told.
+    // can then not be told. Until the texts are converted, name and title
+    // hold the text as read.
     std::string *target = nullptr;
     if (type == entry_name)
         target = level == 0 ? &r.author(at).name : &r.work(at).title;
     if (target != nullptr) {
         if (!target->empty())
             throw layout_error(at, level == 0 ? "second name of the author" : "second title of the work");
-        *target = text;
+        *target = raw;
         return;
     }
     std::vector<level_description> &levels = r.work(at).levels;
@@ -219,7 +217,7 @@ void read_description(idt_reader &r, uint8_t type, uint64_t at)
     for (const level_description &known : levels)
         if (known.level == index)
             throw layout_error(at, "second description of level " + std::string(1, level_letters[static_cast<size_t>(index)]));
-    levels.push_back({index, text});
+    levels.push_back({index, raw});
 }
 
 // Types 8 to 13: an optional block number, then ID data that continue the
@@ -412,6 +410,23 @@ int64_t blanks_asked(const std::string &text, size_t from)
     return blanks_of_code(static_cast<int32_t>(number));
 }
 
+// Puts a converted text of an ID table where it was read.
+void place_text(idt_table &table, const pending_text &text, const std::string &converted)
+{
+    idt_author &author = table.authors[text.author];
+    switch (text.target) {
+    case pending_text::author_name:
+        author.name = converted;
+        break;
+    case pending_text::work_title:
+        author.works[text.work].title = converted;
+        break;
+    case pending_text::level_text:
+        author.works[text.work].levels[text.level].description = converted;
+        break;
+    }
+}
+
 } // namespace
 
 std::string describe(const table_problem &problem)
@@ -463,16 +478,16 @@ std::optional<std::string> roman_text(const std::string &beta_code_text)
         if (byte == '^' && blanks_asked(beta_code_text, i + 1) >= max_field_blanks)
             return std::nullopt;
     }
-    reset_state();
-    opt_roman = 1;
-    betastate = ROMAN;
-    std::memcpy(input_buffer, beta_code_text.data(), beta_code_text.size());
-    input_buffer[beta_code_text.size()] = 0xFF; // where a text run ends
-    iptr = 0;
-    optr = 0;
-    beta_code(static_cast<int32_t>(beta_code_text.size()));
-    std::string text(output_buffer, static_cast<size_t>(optr));
-    reset_state();
+    std::string text;
+    {
+        conversion_session session;
+        opt_roman = 1;
+        betastate = ROMAN;
+        std::memcpy(input_buffer, beta_code_text.data(), beta_code_text.size());
+        input_buffer[beta_code_text.size()] = 0xFF; // where a text run ends
+        beta_code(static_cast<int32_t>(beta_code_text.size()));
+        text.assign(output_buffer, static_cast<size_t>(optr));
+    }
     // Odd code sequences can come out as control characters, which no name
     // holds.
     for (char ch : text)
@@ -483,18 +498,37 @@ std::optional<std::string> roman_text(const std::string &beta_code_text)
 
 idt_table read_idt(const std::string &bytes, const std::string &file_name)
 {
-    idt_reader r{cursor{bytes}, {}};
-    reset_state();
-    try {
-        while (!r.c.at_end())
-            read_idt_entry(r);
-        if (!r.ended)
-            throw layout_error(bytes.size(), "the table ends without its end entry (type 0)");
-    } catch (const layout_error &error) {
-        r.table.authors.clear();
-        r.table.problem = table_problem{file_name, error.offset, error.what()};
+    idt_reader r{cursor{bytes}, {}, false, {}};
+    std::optional<layout_error> broken;
+    {
+        conversion_session session;
+        try {
+            while (!r.c.at_end())
+                read_idt_entry(r);
+            if (!r.ended)
+                throw layout_error(bytes.size(), "the table ends without its end entry (type 0)");
+        } catch (const layout_error &error) {
+            broken = error;
+        }
     }
-    reset_state();
+    // The texts read before any break come before it in the file: a text
+    // that is no Beta Code is the first problem.
+    std::vector<std::string> texts;
+    for (const pending_text &text : r.texts) {
+        std::optional<std::string> converted = roman_text(text.raw);
+        if (!converted) {
+            broken = layout_error(text.offset, std::string(text.what) + " holds bytes that are no Beta Code text");
+            break;
+        }
+        texts.push_back(*converted);
+    }
+    if (broken) {
+        r.table.authors.clear();
+        r.table.problem = table_problem{file_name, broken->offset, broken->what()};
+        return r.table;
+    }
+    for (size_t i = 0; i < texts.size(); i++)
+        place_text(r.table, r.texts[i], texts[i]);
     return r.table;
 }
 
@@ -516,7 +550,6 @@ author_table read_authtab(const std::string &bytes, const std::string &file_name
         table = author_table{};
         table.problem = table_problem{file_name, error.offset, error.what()};
     }
-    reset_state();
     return table;
 }
 

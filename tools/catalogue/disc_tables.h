@@ -3,9 +3,9 @@
 //
 // The ID data in the tables are read with the converter's own ID-code
 // decoder, and the names, titles and level descriptions are converted with
-// its Roman text rules into UTF-8. Both use the converter's process-wide
-// state: only one thread at a time may call these functions, and a call
-// leaves that state reset (reset_state) for whatever runs next.
+// its Roman text rules into UTF-8. Both run on the converter's process-wide
+// state, each in a conversion_session of its own (session.h): a call waits
+// for any other thread's session, and must not be made inside one.
 //
 // A table that breaks the layout (an unknown entry type, a field that runs
 // past the end of the file, an ID the decoder rejects, ...) yields no names

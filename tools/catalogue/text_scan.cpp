@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "morva.h"
+#include "session.h"
 
 namespace disc {
 
@@ -80,26 +81,10 @@ void fold_leading_bytes(text_scan &scan)
     }
 }
 
-} // namespace
-
-text_scan scan_text(const std::string &path, bool roman)
+// The chunks of the file through the block scanner, in the session that
+// scan_text holds.
+void scan_chunks(scan_state &s, int input, const std::string &path)
 {
-    scan_state s;
-    int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (input < 0 || sink < 0) {
-        s.result.error = path + ": " + std::strerror(errno);
-        if (input >= 0)
-            close(input);
-        return s.result;
-    }
-    reset_state();
-    opt_roman = roman ? 1 : 0;
-    opt_multiple = 1;   // a work change ends the scanner's call
-    fast_paths = 0;     // every line start through the one line-start function
-    output_fd = sink;   // where a full output buffer goes
-    betastate = roman ? ROMAN : GREEK;
-    s.result.works.push_back(work_scan{});
     for (;;) {
         int32_t chunk_end = fill_chunk(input);
         if (chunk_end < 0)
@@ -115,9 +100,33 @@ text_scan scan_text(const std::string &path, bool roman)
         if (chunk_end < INPUT_SIZE)
             break;
     }
+}
+
+} // namespace
+
+text_scan scan_text(const std::string &path, bool roman)
+{
+    scan_state s;
+    int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (input < 0 || sink < 0) {
+        s.result.error = path + ": " + std::strerror(errno);
+        if (input >= 0)
+            close(input);
+        return s.result;
+    }
+    {
+        conversion_session session;
+        opt_roman = roman ? 1 : 0;
+        opt_multiple = 1;   // a work change ends the scanner's call
+        fast_paths = 0;     // every line start through the one line-start function
+        output_fd = sink;   // where a full output buffer goes
+        betastate = roman ? ROMAN : GREEK;
+        s.result.works.push_back(work_scan{});
+        scan_chunks(s, input, path);
+    }
     close(input);
     close(sink);
-    reset_state();
     fold_leading_bytes(s.result);
     if (s.result.works.size() == 1 && s.result.works[0].lines == 0 && s.result.works[0].work.empty())
         s.result.works.clear();

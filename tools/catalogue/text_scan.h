@@ -3,8 +3,8 @@
 // the works, lines and citations are read off its own line starts and
 // work changes, so that they agree with what morva prints for the file.
 //
-// Uses the converter's process-wide state: one thread at a time only; the
-// state is left reset.
+// Runs the converter in a conversion_session of its own: it waits for any
+// other thread's session, and must not be called inside one.
 #pragma once
 
 #include <cstdint>
