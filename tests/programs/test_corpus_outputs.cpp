@@ -143,4 +143,87 @@ TEST(CorpusOutputs, TitlesThatLeaveNoNameFallBackToTheFileAndWorkNames)
               (std::set<std::string>{" /001.txt", " / -.txt"}));
 }
 
+// A text of the sample disc under its name on the disc, in dir.
+void copy_disc_text(const char *corpus_name, const char *disc_name, const fs::path &dir)
+{
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(MORVA_CORPUS_DIR) / corpus_name, dir / disc_name);
+}
+
+// The disc's Homer, text and ID table, in dir.
+void copy_homer(const fs::path &dir)
+{
+    copy_disc_text("homer-tlg0012.txt", "TLG0012.TXT", dir);
+    fs::copy_file(fs::path(MORVA_DISC_DIR) / "TLG0012.IDT", dir / "TLG0012.IDT");
+}
+
+TEST(CorpusOutputs, APublishThatWouldReplaceSourceDirIsRefusedBeforeAnyWork)
+{
+    // SOURCE_DIR as the directory that an input's per-work files go to, or
+    // below it, under the names of every scheme, also through a link.
+    struct Case {
+        const char *what;
+        std::string source;             // relative to the scratch directory
+        std::vector<std::string> words; // before the directories
+        std::string replaced;           // the output in DEST_DIR that holds SOURCE_DIR
+        std::string link;               // a link to SOURCE_DIR given instead, when set
+    };
+    const std::vector<Case> cases = {
+        {"SOURCE_DIR is the output", "out/TLG0012", {"-j1"}, "TLG0012", ""},
+        {"SOURCE_DIR lies inside it", "out/TLG0012/disc/copy", {}, "TLG0012", ""},
+        {"the titled output", "out/TLG0012 Homerus Epic", {"--titles"}, "TLG0012 Homerus Epic", ""},
+        {"given through a link", "out/TLG0012", {}, "TLG0012", "link"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        const fs::path source = scratch / c.source, dest = scratch / "out";
+        copy_homer(source);
+        if (c.replaced.find(' ') != std::string::npos)
+            fs::copy_file(fs::path(MORVA_DISC_DIR) / "AUTHTAB.DIR", source / "AUTHTAB.DIR");
+        fs::path given = source;
+        if (!c.link.empty()) {
+            given = scratch / c.link;
+            fs::create_directory_symlink(source, given);
+        }
+        std::vector<std::string> words = c.words;
+        words.insert(words.end(), {given.string(), dest.string(), "--", "-W"});
+        ProgramRun run = corpus_run(words);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err, "morva-corpus: the output of 'TLG0012.TXT' would replace '" + (dest / c.replaced).string() +
+                               "', which is or holds SOURCE_DIR; give another DEST_DIR\n");
+        EXPECT_TRUE(read_file(source / "TLG0012.TXT") == read_file(fs::path(MORVA_CORPUS_DIR) / "homer-tlg0012.txt"));
+        EXPECT_TRUE(fs::exists(source / "TLG0012.IDT"));
+    }
+}
+
+TEST(CorpusOutputs, APerWorkDirectoryIsReplacedOnlyWhenItHoldsPerWorkFilesAlone)
+{
+    ScratchDirectory scratch;
+    const fs::path source = scratch / "src", dest = scratch / "out";
+    copy_homer(source);
+    copy_disc_text("caesar-lat0448.txt", "LAT0448.TXT", source);
+    copy_disc_text("vergil-lat0690.txt", "LAT0690.TXT", source);
+    // In DEST_DIR: a link where an output goes (the link is replaced, not
+    // what it names), a directory of notes and one with a subdirectory,
+    // which no run of ours wrote.
+    const fs::path elsewhere = scratch / "elsewhere";
+    fs::create_directory(elsewhere);
+    write_file(elsewhere / "kept.txt", "kept");
+    fs::create_directories(dest / "LAT0448" / "drafts");
+    fs::create_directory(dest / "LAT0690");
+    write_file(dest / "LAT0690" / "notes.md", "notes");
+    fs::create_directory_symlink(elsewhere, dest / "TLG0012");
+    ProgramRun run = corpus_run({"-q", source.string(), dest.string(), "--", "-W"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "morva-corpus: LAT0448.TXT: not converted: " + (dest / "LAT0448").string() +
+                           " holds 'drafts', which morva-corpus does not write; left alone\n"
+                           "morva-corpus: LAT0690.TXT: not converted: " + (dest / "LAT0690").string() +
+                           " holds 'notes.md', which morva-corpus does not write; left alone\n");
+    EXPECT_TRUE(fs::is_directory(dest / "LAT0448" / "drafts"));
+    EXPECT_EQ(read_file(dest / "LAT0690" / "notes.md"), "notes");
+    EXPECT_EQ(names_in(dest / "TLG0012"), (std::set<std::string>{"TLG0012-001.txt", "TLG0012-002.txt", "TLG0012-003.txt"}));
+    EXPECT_EQ(read_file(elsewhere / "kept.txt"), "kept");
+}
+
 } // namespace

@@ -23,9 +23,38 @@
 
 namespace {
 
+// Whether a file of that name is one that a run with -W writes into an
+// input's directory: the per-work files and the text before the first
+// work all end in ".txt".
+bool is_per_work_file_name(const std::string &name)
+{
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
+}
+
+// The complaint about a directory that a per-work publish would replace
+// (and then remove) when it holds anything that no run of ours writes
+// there: a subdirectory, a link, a file of another name. Empty when it
+// holds only per-work files, or is no directory at all.
+std::string foreign_contents(const fs::path &directory)
+{
+    struct stat st;
+    if (lstat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "";
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(error) || it->is_symlink(error) || !is_per_work_file_name(name))
+            return directory.string() + " holds '" + name + "', which morva-corpus does not write; left alone";
+    }
+    if (error)
+        return "cannot list " + directory.string() + ": " + error.message();
+    return "";
+}
+
 // Puts the converted output in place of what DEST_DIR holds under that name.
 // A per-work directory that exists is exchanged with the new one, and the old
-// one, now under the temporary name, is removed.
+// one, now under the temporary name, is removed; one that holds anything
+// else than per-work files is left as it is, and the file fails.
 std::string publish(const fs::path &temporary, const fs::path &final_path)
 {
     if (!settings.per_work) {
@@ -35,8 +64,11 @@ std::string publish(const fs::path &temporary, const fs::path &final_path)
     }
     if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) == 0)
         return "";
-    if (errno != EEXIST ||
-        renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, final_path.c_str(), RENAME_EXCHANGE) != 0)
+    if (errno != EEXIST)
+        return "cannot rename the output to " + final_path.string() + ": " + std::strerror(errno);
+    if (std::string foreign = foreign_contents(final_path); !foreign.empty())
+        return foreign;
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, final_path.c_str(), RENAME_EXCHANGE) != 0)
         return "cannot rename the output to " + final_path.string() + ": " + std::strerror(errno);
     std::error_code error;
     fs::remove_all(temporary, error);

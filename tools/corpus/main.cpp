@@ -121,6 +121,8 @@ int prepare(int argc, char **argv)
     if (status == go_on)
         status = check_output_names();
     if (status == go_on)
+        status = check_source_outside_outputs();
+    if (status == go_on)
         status = create_dest_dir();
     if (status == go_on)
         status = make_scratch_directory();

@@ -2,7 +2,12 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "corpus.h"
 #include "disc_catalogue.h"
@@ -47,3 +52,45 @@ int check_output_names()
     return go_on;
 }
 
+namespace {
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// SOURCE_DIR and every directory above it, by device and inode number, so
+// that no spelling of a path (links, bind mounts) hides one of them.
+std::set<FileIdentity> source_and_its_parents()
+{
+    std::set<FileIdentity> identities;
+    std::error_code error;
+    fs::path dir = fs::canonical(settings.source, error);
+    if (error)
+        dir = fs::absolute(settings.source, error);
+    for (;;) {
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0)
+            identities.emplace(st.st_dev, st.st_ino);
+        if (dir == dir.parent_path() || dir.empty())
+            return identities;
+        dir = dir.parent_path();
+    }
+}
+
+} // namespace
+
+int check_source_outside_outputs()
+{
+    const std::set<FileIdentity> protected_dirs = source_and_its_parents();
+    for (size_t index = 0; index < jobs.size(); index++) {
+        // A publish replaces the entry of that name itself: a symbolic link
+        // there is replaced, not what it points to.
+        const fs::path output = settings.dest / published_name(index);
+        struct stat st;
+        if (lstat(output.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            protected_dirs.count({st.st_dev, st.st_ino}) == 0)
+            continue;
+        std::fprintf(stderr, "morva-corpus: the output of '%s' would replace '%s', which is or holds SOURCE_DIR; "
+                             "give another DEST_DIR\n", jobs[index].name.c_str(), output.c_str());
+        return exit_usage;
+    }
+    return go_on;
+}

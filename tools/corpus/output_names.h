@@ -1,6 +1,7 @@
 // The names that the inputs publish to in DEST_DIR, checked before any
 // conversion: no two inputs may publish to one name, no input to a name
-// that the run keeps for itself (the catalogue's).
+// that the run keeps for itself (the catalogue's), and no publish may
+// replace SOURCE_DIR or a directory that holds it.
 //
 // Every name comes from published_name (disc_catalogue.h), the one function
 // that names a job's output, so a new naming scheme is checked as well.
@@ -13,3 +14,8 @@
 // tables (load_disc_tables), which --titles names by. Returns go_on, or
 // the exit status.
 int check_output_names();
+
+// Refuses (status 2) a run in which publishing an output would replace
+// SOURCE_DIR or a directory that lies above it. Returns go_on, or the exit
+// status.
+int check_source_outside_outputs();
