@@ -22,6 +22,13 @@ void choose_text_paths()
     paths.roman_line_starts = !paths.fast_codes || !opt_roman ? LINES_NONE
                               : paths.simple_lines            ? LINES_PLAIN
                                                               : LINES_PREFIXED;
+    // Line records are cut at every line start, which open_line reports:
+    // the loops leave the line starts to the block scanner then, and still
+    // take the text between them.
+    if (record_sink != nullptr) {
+        paths.greek_line_starts = LINES_NONE;
+        paths.roman_line_starts = LINES_NONE;
+    }
     paths.keep_greek_lines = paths.greek_line_starts == LINES_PREFIXED && line_start_can_be_kept(GREEK);
     paths.keep_roman_lines = paths.roman_line_starts == LINES_PREFIXED && line_start_can_be_kept(ROMAN);
     paths.chosen = true;

@@ -169,6 +169,9 @@ void handle_escape_codes(int32_t ch, int32_t n)
         break;
     case '{':
         trace_bracket(ch, n);
+        // The title code marks the line as a heading (line records).
+        if (n == 1)
+            record_title_code = 1;
         output_entry(non_text_open_symbol, n);
         break;
     case '}':

@@ -211,6 +211,16 @@ void reset_inner_levels(int32_t level)
     }
 }
 
+// Keeps the set of levels v..z that the codes of the work address: a work,
+// author or n citation starts it afresh.
+void note_addressed_level(int32_t level)
+{
+    if (level == LEVEL_A || level == LEVEL_B || level == LEVEL_N)
+        addressed_levels = 0;
+    else if (level >= LEVEL_V && level <= LEVEL_Z)
+        addressed_levels |= 1 << (level - LEVEL_V);
+}
+
 // Skips the zero padding after an end-of-block code, up to end.
 void skip_padding(int32_t end)
 {
@@ -283,6 +293,7 @@ int32_t run_code(const unsigned char *code, int32_t position, int32_t end)
         std::printf("morva: Command: %x ID level: %d, Binary: %d, ASCII: %s iptr++ %x\n", id_command,
                     id_level, icitation[id_level], citation[id_level], iptr);
     reset_inner_levels(id_level);
+    note_addressed_level(id_level);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "line_records.h"
 #include "morva.h"
 
 void next_line_steps(int32_t count)
@@ -52,6 +53,8 @@ void write_line_start_text()
 
 void open_line()
 {
+    if (record_sink != nullptr)
+        end_line_record();
     // The usual line start: no header due, no prefix, no overlay mark after
     // the line feed; only the line feed itself.
     if (text_paths.simple_lines && !book_change && quasi_bracket_code == 0)
@@ -61,6 +64,8 @@ void open_line()
     line_starts++;
     start_new_line = 0;
     betastate = opt_roman ? ROMAN : GREEK;
+    if (record_sink != nullptr)
+        begin_line_record();
 }
 
 char *open_line_at(char *out)

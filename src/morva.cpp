@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "line_records.h"
 #include "morva.h"
 #include "work_file_name.h"
 
@@ -335,6 +336,14 @@ namespace {
 // emptied).
 int32_t write_output_bytes(int32_t count)
 {
+    // Line records take the text instead of the output.
+    if (record_sink != nullptr) {
+        take_record_output(count);
+        std::memmove(output_buffer, output_buffer + count, static_cast<size_t>(optr - count));
+        optr -= count;
+        output_earlier = count < output_earlier ? output_earlier - count : 0;
+        return 0;
+    }
     if (write_failed) {
         optr = 0;
         output_earlier = 0;
@@ -462,6 +471,7 @@ int32_t morva(const char *input_path, const char *output_path)
     }
     if (optr > 0)
         write_output_buffer();
+    finish_line_records();
     if (opt_normal_form != NORMAL_NONE)
         flush_normalised();
     if (write_failed)

@@ -125,6 +125,21 @@ extern int32_t id_char;
 extern unsigned char id_pending[ID_CODE_MAX];
 extern int32_t id_pending_count;
 
+// Which of the levels v..z (bit 0 v .. bit 4 z) an ID code addressed
+// since the last command at level a, b or n.
+extern int32_t addressed_levels;
+
+// Line records (line_records.h).
+struct line_record_sink;
+inline constexpr int32_t RECORD_NONE = 0;       // no line opened yet in the run
+inline constexpr int32_t RECORD_LINE_START = 1; // a line start is being written
+inline constexpr int32_t RECORD_OPEN = 2;       // a record is open, its text from record_text_from
+extern const line_record_sink *record_sink;
+extern int32_t record_phase;
+extern int32_t record_text_from;
+extern int32_t record_title_code;
+extern int32_t record_hyphen_joined;
+
 // Per-work files opened by this run (-W).
 extern char work_files[WORK_FILES_MAX][WORK_NAME_SIZE];
 extern int32_t work_files_count;

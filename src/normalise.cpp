@@ -15,6 +15,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/utf8.h>
 
+#include "line_records.h"
 #include "morva.h"
 
 namespace {
@@ -222,4 +223,39 @@ int32_t flush_normalised()
     if (normalise_into_output(normal_held, count) < 0)
         return -1;
     return write_normalised_bytes();
+}
+
+namespace {
+
+// Where ICU puts the normalised text of normalise_text: straight to the
+// caller's function.
+class AppendSink : public icu::ByteSink {
+public:
+    AppendSink(void (*append)(void *, const char *, int32_t), void *context) : append_(append), context_(context) {}
+    void Append(const char *bytes, int32_t n) override { append_(context_, bytes, n); }
+
+private:
+    void (*append_)(void *, const char *, int32_t);
+    void *context_;
+};
+
+} // namespace
+
+int32_t normalise_text(const char *text, int32_t count, void (*append)(void *, const char *, int32_t),
+                       void *context)
+{
+    if (opt_normal_form == NORMAL_NONE || count == 0) {
+        append(context, text, count);
+        return 0;
+    }
+    if (normaliser == nullptr && start_normaliser() != 0)
+        return -1;
+    AppendSink sink(append, context);
+    UErrorCode code = U_ZERO_ERROR;
+    normaliser->normalizeUTF8(0, icu::StringPiece(text, count), sink, nullptr, code);
+    if (U_FAILURE(code)) {
+        std::fprintf(stderr, "\nmorva: output normalisation: %s\n", u_errorName(code));
+        return -1;
+    }
+    return 0;
 }

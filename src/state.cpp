@@ -41,6 +41,15 @@ int32_t id_char;                                     // position in the text ope
 unsigned char id_pending[ID_CODE_MAX];               // bytes of an ID code cut by the chunk end
 int32_t id_pending_count;                            // bytes held in id_pending, 0 for none
 
+int32_t addressed_levels;                            // bit per level v..z addressed since a work citation
+
+// --- Line records ----------------------------------------------------------
+const line_record_sink *record_sink; // where line records go; nullptr: none wanted
+int32_t record_phase;                // RECORD_NONE, RECORD_LINE_START or RECORD_OPEN
+int32_t record_text_from;            // output_buffer position of the open record's text not yet passed on
+int32_t record_title_code;           // 1: the current line holds the title code "{1"
+int32_t record_hyphen_joined;        // 1: -N dropped a hyphen at the end of the current line
+
 // --- Per-work files of this run --------------------------------------------
 char work_files[WORK_FILES_MAX][WORK_NAME_SIZE]; // names of the per-work files this run opened
 int32_t work_files_count;                        // entries used in work_files
@@ -113,6 +122,13 @@ void reset_state()
     id_command = 0;
     id_char = 0;
     id_pending_count = 0;
+    addressed_levels = 0;
+
+    record_sink = nullptr;
+    record_phase = RECORD_NONE;
+    record_text_from = 0;
+    record_title_code = 0;
+    record_hyphen_joined = 0;
 
     work_files_count = 0;
 

@@ -29,6 +29,7 @@ bool skip_line_end_hyphen()
         pos++;
     if (pos <= INPUT_LAST && input_buffer[pos] >= 0x80) {
         iptr = pos;
+        record_hyphen_joined = 1;
         return true;
     }
     return false;

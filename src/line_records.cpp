@@ -1,0 +1,134 @@
+// Line records (see line_records.h): the records cut out of the output
+// buffer at the line starts, and the conversion of a file into them.
+#include "line_records.h"
+
+#include <algorithm>
+
+#include "morva.h"
+
+line_citation current_line_citation()
+{
+    line_citation c{};
+    c.author = citation[LEVEL_A];
+    c.work = citation[LEVEL_B];
+    for (int32_t i = 0; i < LINE_LEVELS; i++) {
+        c.number[i] = icitation[LEVEL_V + i];
+        c.text[i] = citation[LEVEL_V + i];
+    }
+    // The outermost addressed level decides the count; z counts always.
+    c.levels = 1;
+    for (int32_t i = 0; i < LINE_LEVELS - 1; i++)
+        if (addressed_levels & (1 << i)) {
+            c.levels = LINE_LEVELS - i;
+            break;
+        }
+    return c;
+}
+
+namespace {
+
+// The open record's text from record_text_from up to to goes to the sink.
+void pass_record_text(int32_t to)
+{
+    if (to > record_text_from && record_sink->text != nullptr)
+        record_sink->text(record_sink->context, output_buffer + record_text_from, to - record_text_from);
+    record_text_from = std::max(record_text_from, to);
+}
+
+// The citation of text before any ID code: the table as the driver
+// clears it at the start of a run.
+line_citation empty_line_citation()
+{
+    static const char empty[] = "";
+    line_citation c{};
+    c.author = empty;
+    c.work = empty;
+    for (const char *&text : c.text)
+        text = empty;
+    c.levels = 1;
+    return c;
+}
+
+// Opens a record whose text starts at from in output_buffer.
+void open_record(bool after_line_start, int32_t from)
+{
+    record_title_code = 0;
+    record_hyphen_joined = 0;
+    record_phase = RECORD_OPEN;
+    record_text_from = from;
+    record_sink->open(record_sink->context, after_line_start ? current_line_citation() : empty_line_citation(),
+                      after_line_start);
+}
+
+// Text before the first line start of the input, of which end bytes are
+// in the buffer, is a record of its own, with the empty citation (it came
+// before any ID code).
+void open_leading_record(int32_t end)
+{
+    if (record_phase == RECORD_NONE && end > 0)
+        open_record(false, 0);
+}
+
+void close_record()
+{
+    pass_record_text(optr);
+    record_sink->close(record_sink->context, record_title_code != 0, record_hyphen_joined != 0);
+}
+
+} // namespace
+
+void end_line_record()
+{
+    if (record_sink == nullptr)
+        return;
+    open_leading_record(optr);
+    if (record_phase == RECORD_OPEN)
+        close_record();
+    record_phase = RECORD_LINE_START;
+}
+
+void begin_line_record()
+{
+    if (record_sink == nullptr)
+        return;
+    open_record(true, optr);
+    // An open overlay puts its mark after the line feed too: the line's
+    // text begins with it, as a reader of the output sees the line.
+    if (quasi_bracket_code != 0 && !opt_nospace && record_sink->text != nullptr) {
+        const utf8_form mark = utf8_form_of(quasi_bracket_code);
+        record_sink->text(record_sink->context, mark.bytes.data(), mark.length);
+    }
+}
+
+void take_record_output(int32_t count)
+{
+    // Bytes that leave while a line start is written are that line start's.
+    open_leading_record(count);
+    if (record_phase != RECORD_OPEN)
+        return;
+    if (record_text_from < count)
+        pass_record_text(count);
+    record_text_from = std::max(record_text_from - count, 0);
+}
+
+void finish_line_records()
+{
+    if (record_sink == nullptr)
+        return;
+    open_leading_record(optr);
+    if (record_phase == RECORD_OPEN)
+        close_record();
+    record_phase = RECORD_NONE;
+}
+
+int32_t convert_to_records(const char *input_path, const line_record_sink *sink)
+{
+    // The text goes to the sink, not to a file: the driver's output is
+    // the null device, and one output for the whole input.
+    record_sink = sink;
+    record_phase = RECORD_NONE;
+    opt_multiple = 0;
+    const int32_t status = morva(input_path, "/dev/null");
+    record_sink = nullptr;
+    return status;
+}

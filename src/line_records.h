@@ -1,0 +1,80 @@
+// Line records: every output line of a conversion, with the citation that
+// the ID decoder holds when the line opens, whether it is a heading, and
+// its text exactly as the converter writes it.
+//
+// The records come from the conversion itself. Every line start (open_line,
+// line_start.cpp) closes the record before it and opens the next; the text
+// of a record is cut out of output_buffer between the end of its line-start
+// text (line feed, prefix, work header) and the start of the next line
+// start, as the buffer is written out. While a sink is set the text loops
+// leave every line start to the block scanner, which takes it through
+// open_line (the text between line starts still takes the fast loops), and
+// nothing is written to the output descriptor: the sink receives the text.
+//
+// While an overlay is open, its mark follows the line feed of a line start:
+// the record's text begins with that mark (the marks after the bytes of a
+// prefix belong to the prefix).
+//
+// The options read as for any conversion, with three differences: the
+// record texts are in the converter's own forms (normalise_text gives the
+// form of --nfc or --nfd), -W is ignored (the work is in each record's
+// citation), and the line-start texts are not part of any record.
+#pragma once
+
+#include <cstdint>
+
+// Levels v, w, x, y and z: the levels below the work, outermost first.
+inline constexpr int32_t LINE_LEVELS = 5;
+
+// The citation of a line, read from the citation table when the line opens.
+// The texts point into the table: valid during the sink's open call only.
+struct line_citation {
+    const char *author;            // level a text ("0012")
+    const char *work;              // level b text ("001")
+    int32_t number[LINE_LEVELS];   // numbers of v, w, x, y, z
+    const char *text[LINE_LEVELS]; // texts of v, w, x, y, z ("" or "t", "a", ...)
+    // How many of the innermost levels the work uses, 1 to 5: from the
+    // outermost of v..z that an ID code addressed since the last work or
+    // author citation (or level n) down to z, which always counts.
+    int32_t levels;
+};
+
+// Where the records go. The calls of one record come in the order open,
+// text (any number of pieces, which joined make its text), close.
+struct line_record_sink {
+    // A line opens. after_line_start is false only for text that came
+    // before the first line start of the input (no ID code before it),
+    // whose citation is the empty table (numbers 0, texts empty).
+    void (*open)(void *context, const line_citation &citation, bool after_line_start);
+    // A piece of the line's text (may be nullptr when the text is not wanted).
+    void (*text)(void *context, const char *bytes, int32_t count);
+    // The line ends. heading: the line holds the title code "{1".
+    // hyphen_joined: with -N, the line ended in a hyphen that the
+    // converter dropped to join the word with the next line's text.
+    void (*close)(void *context, bool heading, bool hyphen_joined);
+    void *context;
+};
+
+// The citation of the line that opens now, from the citation table.
+line_citation current_line_citation();
+
+// Converts the file at input_path with the options in force, every line to
+// sink. Returns the driver's status, 0 or 1 (after a message).
+int32_t convert_to_records(const char *input_path, const line_record_sink *sink);
+
+// The hooks of the converter (no effect while no sink is set).
+// At a line start, before its text is written: closes the open record.
+void end_line_record();
+// At a line start, after its text is written: opens the line's record.
+void begin_line_record();
+// count bytes at the front of output_buffer are leaving it: the part of
+// the open record's text among them goes to the sink.
+void take_record_output(int32_t count);
+// At the end of the run: the last record closes.
+void finish_line_records();
+
+// The text in the normal form of opt_normal_form (none: as it is), in
+// pieces to append(context, bytes, count). Returns 0, or -1 after
+// reporting that it could not be normalised.
+int32_t normalise_text(const char *text, int32_t count, void (*append)(void *, const char *, int32_t),
+                       void *context);
