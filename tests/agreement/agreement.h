@@ -14,6 +14,10 @@
 //   - the state the run leaves: the citation table, the work citation, the
 //     text state, the line-start flag, the open overlay and quotations, and
 //     the decoder's level and command.
+// With the options as given, the line records of the same conversion
+// (line_records.h) must make its text: their texts joined by line feeds
+// are the output file, and with options that shape the line starts they
+// are the records without those options; the records of both paths agree.
 //
 // Two ways in: whole conversions of a file through the driver (morva(),
 // with the options read as main reads them), and single chunks through the
@@ -40,6 +44,7 @@
 #include <vector>
 
 #include "../../fuzz/conversion_check.h"
+#include "line_records.h"
 #include "morva.h"
 
 namespace agreement {
@@ -305,6 +310,114 @@ inline outcome convert_file(const Words &words, const std::string &input_path, c
     return o;
 }
 
+// ---------------------------------------------------------------------------
+// Line records
+// ---------------------------------------------------------------------------
+
+// The records of one conversion, put together again as the text output
+// would hold them: each record's text, after a line feed (nothing with -N)
+// when a line start opened it.
+struct record_run {
+    int32_t status = -1;
+    std::string joined;
+    std::string line_start; // "\n", or "" with -N
+    size_t records = 0;
+    bool open = false;      // a record is open (open and close must pair)
+    std::string fault;      // a call out of order
+};
+
+inline void record_opened(void *context, const line_citation &, bool after_line_start)
+{
+    auto &run = *static_cast<record_run *>(context);
+    if (run.open)
+        run.fault = "a record opened inside another";
+    run.open = true;
+    run.records++;
+    if (after_line_start)
+        run.joined += run.line_start;
+}
+
+inline void record_text(void *context, const char *bytes, int32_t count)
+{
+    auto &run = *static_cast<record_run *>(context);
+    if (!run.open)
+        run.fault = "text outside a record";
+    run.joined.append(bytes, static_cast<size_t>(count));
+}
+
+inline void record_closed(void *context, bool, bool)
+{
+    auto &run = *static_cast<record_run *>(context);
+    if (!run.open)
+        run.fault = "a record closed twice";
+    run.open = false;
+}
+
+// The option words without those that only shape the line starts (the
+// work header, the prefixes, -e) and -W, which records ignore.
+inline Words without_line_start_options(const Words &words)
+{
+    Words kept;
+    for (size_t i = 0; i < words.size(); i++) {
+        const std::string &w = words[i];
+        if (w == "-Z" || w == "-e") {
+            i++;
+            continue;
+        }
+        if (w.size() == 2 && w[0] == '-' && std::string("BXYvwxyzabcdW").find(w[1]) != std::string::npos)
+            continue;
+        kept.push_back(w);
+    }
+    return kept;
+}
+
+// Converts the file input_path with words into line records, on the fast
+// path or the reference path.
+inline record_run records_of(const Words &words, const std::string &input_path, bool reference)
+{
+    record_run run;
+    const char *in = nullptr, *out = nullptr;
+    if (!conversion_check::set_command_line(words, input_path, "", &in, &out))
+        return run;
+    if (reference)
+        fast_paths = 0;
+    run.line_start = opt_nospace ? "" : "\n";
+    const line_record_sink sink{record_opened, record_text, record_closed, &run};
+    run.status = convert_to_records(in, &sink);
+    std::fflush(stdout);
+    if (run.open && run.fault.empty())
+        run.fault = "the last record was never closed";
+    return run;
+}
+
+// What differs between the line records of input with words and the text
+// output of the same conversion (fast, its files): the records joined are
+// the output when the options give plain line starts and one output file;
+// with other options they are the records of the options without those
+// that shape the line starts. The records of the fast and the reference
+// path agree. "" when nothing differs.
+inline std::string record_difference(const Words &words, const std::string &input_path, const outcome &fast)
+{
+    const record_run records = records_of(words, input_path, false);
+    if (!records.fault.empty())
+        return "line records: " + records.fault;
+    if (std::to_string(records.status) != fast.status)
+        return "line records: status " + std::to_string(records.status) + " against " + fast.status;
+    const record_run reference = records_of(words, input_path, true);
+    std::string d = first_difference("line records of the reference path", records.joined, reference.joined);
+    if (!d.empty())
+        return d;
+    const Words plain = without_line_start_options(words);
+    if (plain != words) {
+        const record_run plain_records = records_of(plain, input_path, false);
+        return first_difference("line records against those of \"" + joined(plain) + "\"", records.joined,
+                                plain_records.joined);
+    }
+    if (fast.files.size() != 1 || fast.files[0].first != "out")
+        return "line records: the text output is not one file";
+    return first_difference("line records joined against the output", records.joined, fast.files[0].second);
+}
+
 // Converts input with words, and with each trace variant added, on both
 // paths. Returns "" when every pair agrees, else the options and the first
 // difference. The scratch directory holds the input and the outputs (in
@@ -324,7 +437,12 @@ inline std::string difference_from_reference(const std::string &input, const Wor
             *fast = fast_run;
         // Two runs that did nothing would agree: every conversion leaves
         // at least its output file.
-        const std::string d = fast_run.files.empty() ? "the conversion left no file" : difference(fast_run, reference);
+        std::string d = fast_run.files.empty() ? "the conversion left no file" : difference(fast_run, reference);
+        // The line records of the same conversion make its text.
+        if (d.empty() && variant.empty()) {
+            d = record_difference(w, dir.input, fast_run);
+            streams.take(); // the records runs' messages are not the next run's
+        }
         if (!d.empty())
             return "options \"" + joined(w) + "\": " + d;
     }
