@@ -1,5 +1,6 @@
 // The scan of a text file: the converter's driver loop in small, with the
-// per-work file switching of -W reported instead of acted upon. Each chunk
+// lines counted from its line records (line_records.h) and the per-work
+// file switching of -W reported instead of acted upon. Each chunk
 // is handed to the block scanner one ID-code run and its text run at a
 // time, so that every call opens at most one line and the citation of
 // that line is still in the table when the call returns. Cutting there
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "line_records.h"
 #include "morva.h"
 #include "session.h"
 
@@ -48,23 +50,29 @@ struct scan_state {
     size_t current = 0; // index of the work being read
 };
 
+// A line record opens: a line of the current work, with the citation
+// that the table holds now.
+void line_opened(void *context, const line_citation &, bool)
+{
+    scan_state &s = *static_cast<scan_state *>(context);
+    work_scan &work = s.result.works[s.current];
+    if (work.lines == 0) {
+        work.first = current_citation();
+        work.author = citation[LEVEL_A];
+    }
+    work.lines++;
+    work.last = current_citation();
+}
+
+void line_closed(void *, bool, bool) {}
+
 // One call of the block scanner over a piece (or the rest of it).
 void scan_piece(scan_state &s, int32_t end)
 {
     const int32_t from = iptr;
-    const int64_t lines_before = line_starts;
     int32_t status = process_beta(end - iptr);
     optr = 0; // the converted text itself is not needed
-    work_scan *work = &s.result.works[s.current];
-    work->bytes += static_cast<uint64_t>(iptr - from);
-    if (line_starts > lines_before) {
-        if (work->lines == 0) {
-            work->first = current_citation();
-            work->author = citation[LEVEL_A];
-        }
-        work->lines += line_starts - lines_before;
-        work->last = current_citation();
-    }
+    s.result.works[s.current].bytes += static_cast<uint64_t>(iptr - from);
     if (status == -2)
         s.current = work_index(s.result, previous_bcit[LEVEL_B]);
     if (iptr == from && status == 0)
@@ -119,8 +127,10 @@ text_scan scan_text(const std::string &path, bool roman)
         conversion_session session;
         opt_roman = roman ? 1 : 0;
         opt_multiple = 1;   // a work change ends the scanner's call
-        fast_paths = 0;     // every line start through the one line-start function
         output_fd = sink;   // where a full output buffer goes
+        // The lines are the conversion's line records (their text unused).
+        const line_record_sink records{line_opened, nullptr, line_closed, &s};
+        record_sink = &records;
         betastate = roman ? ROMAN : GREEK;
         s.result.works.push_back(work_scan{});
         scan_chunks(s, input, path);

@@ -1,6 +1,6 @@
 // Per-work counts of a corpus text file, taken from the conversion itself:
 // the converter runs in-process over the file (its output discarded) and
-// the works, lines and citations are read off its own line starts and
+// the works, lines and citations are read off its own line records and
 // work changes, so that they agree with what morva prints for the file.
 //
 // Runs the converter in a conversion_session of its own: it waits for any
