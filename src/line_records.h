@@ -59,7 +59,8 @@ struct line_record_sink {
 line_citation current_line_citation();
 
 // Converts the file at input_path with the options in force, every line to
-// sink. Returns the driver's status, 0 or 1 (after a message).
+// sink, in the conversion_session (session.h) that the caller holds.
+// Returns the driver's status, 0 or 1 (after a message).
 int32_t convert_to_records(const char *input_path, const line_record_sink *sink);
 
 // The hooks of the converter (no effect while no sink is set).

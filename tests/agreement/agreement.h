@@ -376,6 +376,7 @@ inline Words without_line_start_options(const Words &words)
 inline record_run records_of(const Words &words, const std::string &input_path, bool reference)
 {
     record_run run;
+    conversion_session session;
     const char *in = nullptr, *out = nullptr;
     if (!conversion_check::set_command_line(words, input_path, "", &in, &out))
         return run;

@@ -13,6 +13,7 @@
 
 #include "line_records.h"
 #include "morva.h"
+#include "session.h"
 #include "support.h"
 
 namespace {
@@ -62,14 +63,13 @@ void closed(void *context, bool heading, bool hyphen_joined)
 // The records of the file at path; options: -r, and the normal form.
 records records_of(const std::string &path, bool roman, int32_t form = NORMAL_NONE, bool nospace = false)
 {
-    reset_state();
+    conversion_session session;
     opt_roman = roman;
     opt_normal_form = form;
     opt_nospace = nospace;
     records got;
     const line_record_sink sink{opened, text_piece, closed, &got};
     EXPECT_EQ(convert_to_records(path.c_str(), &sink), 0);
-    reset_state();
     return got;
 }
 
@@ -170,15 +170,16 @@ TEST(LineRecords, NormalisedRecordsAreThoseOfTheNormalisedOutput)
     const std::string path = std::string(MORVA_CORPUS_DIR) + "/sample-homer.txt";
     test_support::ScratchDirectory dir;
     for (const int32_t form : {NORMAL_NFC, NORMAL_NFD}) {
-        reset_state();
-        opt_normal_form = form;
-        ASSERT_EQ(morva(path.c_str(), (dir / "out").c_str()), 0);
+        {
+            conversion_session session;
+            opt_normal_form = form;
+            ASSERT_EQ(morva(path.c_str(), (dir / "out").c_str()), 0);
+        }
         std::string joined;
         for (const record &r : records_of(path, false, form))
             joined += "\n" + r.text;
         EXPECT_EQ(joined, test_support::read_file(dir / "out")) << form;
     }
-    reset_state();
 }
 
 // Small inputs: the records and their flags.
