@@ -29,8 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/agreement/agreement.h"
+#include "agreement.h"
 #include "conversion_check.h"
+#include "files.h"
 #include "escape_codes.h"
 
 namespace {
@@ -194,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return -1;
     scratch &s = *scratch_dir;
     s.clear();
-    check(write_file(s.input, c.input), "the scratch input can be written");
+    test_support::write_file(s.input, c.input);
 
     run_result from_file = run_from_file(c.words, s.input, s.a);
     bool must_be_utf8 = output_must_be_utf8(c.words);

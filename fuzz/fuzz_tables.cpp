@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion_check.h"
+#include "bytes.h"
 #include "disc_tables.h"
 #include "morva.h"
 
@@ -33,7 +33,7 @@ bool plain_utf8(const std::string &text)
     for (char ch : text)
         if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
             return false;
-    return conversion_check::valid_utf8(text);
+    return test_support::valid_utf8(text);
 }
 
 bool state_is_reset()

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion_check.h"
+#include "files.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -27,15 +27,16 @@ int main(int argc, char **argv)
             return 2;
         }
         if (S_ISDIR(st.st_mode)) {
-            for (const auto &name : conversion_check::list_dir(argv[i]))
-                paths.push_back(std::string(argv[i]) + "/" + name);
+            for (const auto &name : test_support::names_in(argv[i]))
+                if (name.back() != '/')
+                    paths.push_back(std::string(argv[i]) + "/" + name);
         } else {
             paths.push_back(argv[i]);
         }
     }
     LLVMFuzzerInitialize(&argc, &argv);
     for (const auto &path : paths) {
-        std::string bytes = conversion_check::read_file(path);
+        std::string bytes = test_support::read_file(path);
         std::fprintf(stderr, "%s (%zu bytes)\n", path.c_str(), bytes.size());
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bytes.h"
 #include "support.h"
 
 namespace {
@@ -208,23 +209,7 @@ test_support::ProgramRun run_binary(const std::vector<std::string> &words, const
     return test_support::run_program(command_line, options);
 }
 
-// Shows bytes with the escapes of the case files, so that a failure reads
-// like the case that expected it.
-std::string show(const std::string &bytes)
-{
-    std::string out;
-    for (unsigned char ch : bytes) {
-        if (ch == '\n') out += "\\n";
-        else if (ch == '\t') out += "\\t";
-        else if (ch == '\\') out += "\\\\";
-        else if (ch < 0x20 || ch == 0x7F) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
-            out += hex;
-        } else out += static_cast<char>(ch);
-    }
-    return out;
-}
+using test_support::show;
 
 // Names a case in gtest's messages instead of dumping its bytes.
 void PrintTo(const Case &c, std::ostream *os)

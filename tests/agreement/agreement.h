@@ -43,7 +43,9 @@
 #include <utility>
 #include <vector>
 
-#include "../../fuzz/conversion_check.h"
+#include "bytes.h"
+#include "conversion_check.h"
+#include "files.h"
 #include "line_records.h"
 #include "morva.h"
 
@@ -62,22 +64,7 @@ inline std::string joined(const Words &words)
     return s;
 }
 
-// Bytes as text: printable ASCII as it is, anything else as \xHH.
-inline std::string show(const std::string &bytes)
-{
-    std::string out;
-    for (const char c : bytes) {
-        const auto ch = static_cast<unsigned char>(c);
-        if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
-            out += static_cast<char>(ch);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
-            out += hex;
-        }
-    }
-    return out;
-}
+using test_support::show;
 
 // Where two texts first differ, with some bytes around it; "" when equal.
 inline std::string first_difference(const std::string &what, const std::string &fast, const std::string &reference)
@@ -427,8 +414,7 @@ inline std::string record_difference(const Words &words, const std::string &inpu
 inline std::string difference_from_reference(const std::string &input, const Words &words,
                                              const conversion_check::scratch &dir, outcome *fast = nullptr)
 {
-    if (!conversion_check::write_file(dir.input, input))
-        return "the input file cannot be written";
+    test_support::write_file(dir.input, input);
     captured_streams streams;
     for (const Words &variant : TRACE_VARIANTS) {
         const Words w = with_variant(words, variant);

@@ -17,7 +17,7 @@ namespace agreement {
 // system when there is one: the suites convert thousands of small inputs.
 inline conversion_check::scratch &shared_scratch()
 {
-    static conversion_check::scratch dir(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp", "agreement");
+    static conversion_check::scratch dir(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
     return dir;
 }
 

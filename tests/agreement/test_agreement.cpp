@@ -71,7 +71,7 @@ const std::string WORK = "\xEF\x81" + high("001") + "\xFF";
 TEST(Agreement, CorpusFiles)
 {
     for (const char *name : {"homer-tlg0012.txt", "sample-homer.txt", "vergil-lat0690.txt", "caesar-lat0448.txt"}) {
-        const std::string input = conversion_check::read_file(std::string(MORVA_CORPUS_DIR) + "/" + name);
+        const std::string input = test_support::read_file(std::string(MORVA_CORPUS_DIR) + "/" + name);
         ASSERT_GT(input.size(), 10000u) << name;
         for (const Words &words : OPTION_SETS)
             expect_same_as_reference(input, words, name);
@@ -287,7 +287,7 @@ const std::vector<Words> LINE_OPTION_SETS = {
 agreement::outcome fast_conversion(const std::string &input, const Words &words)
 {
     const conversion_check::scratch &dir = agreement::shared_scratch();
-    conversion_check::write_file(dir.input, input);
+    test_support::write_file(dir.input, input);
     agreement::captured_streams streams;
     return agreement::convert_file(words, dir.input, dir.c, false, streams);
 }
@@ -330,7 +330,7 @@ TEST(Agreement, NextLineCodeCountsOnAndAdvancesTheLetter)
     };
     const conversion_check::scratch &dir = agreement::shared_scratch();
     for (const auto &c : cases) {
-        ASSERT_TRUE(conversion_check::write_file(dir.input, c.input));
+        test_support::write_file(dir.input, c.input);
         agreement::captured_streams streams;
         for (bool reference : {false, true}) {
             const agreement::outcome o = agreement::convert_file({"-b", "-x", "-z"}, dir.input, dir.c, reference,

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -327,46 +326,6 @@ bool process_ended(pid_t pid)
 bool process_stopped(pid_t pid)
 {
     return process_state(pid) == 'T';
-}
-
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + path.string());
-}
-
-std::set<std::string> names_in(const fs::path &dir)
-{
-    std::set<std::string> names;
-    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
-    return names;
-}
-
-ScratchDirectory::ScratchDirectory()
-{
-    char pattern[] = "/tmp/morva-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        fail("mkdtemp");
-    root = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    std::error_code error;
-    fs::remove_all(root, error);
 }
 
 } // namespace test_support

@@ -1,7 +1,7 @@
 // Shared helpers of the tests that run the built programs: starting a
 // program with its standard output and standard error read side by side
-// (and its standard input fed in pieces at the same time), reading and
-// writing files, and scratch directories that clean up.
+// (and its standard input fed in pieces at the same time). The file
+// helpers and scratch directories of files.h come with it.
 #pragma once
 
 #include <sys/resource.h>
@@ -12,10 +12,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "files.h"
 
 namespace test_support {
 
@@ -111,25 +112,5 @@ bool process_ended(pid_t pid);
 // when the process next runs, so until then a signal sent after it can
 // still be the first to reach it.
 bool process_stopped(pid_t pid);
-
-std::string read_file(const fs::path &path);
-void write_file(const fs::path &path, const std::string &bytes);
-
-// The names in a directory, directories with a "/" after them.
-std::set<std::string> names_in(const fs::path &dir);
-
-// A fresh directory under /tmp, removed with everything in it at the end.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory &) = delete;
-    ScratchDirectory &operator=(const ScratchDirectory &) = delete;
-    const fs::path &path() const { return root; }
-    fs::path operator/(const std::string &name) const { return root / name; }
-
-private:
-    fs::path root;
-};
 
 } // namespace test_support

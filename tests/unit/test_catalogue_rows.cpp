@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "support.h"
+#include "files.h"
 #include "tsv_rows.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "line_records.h"
 #include "morva.h"
 #include "session.h"
-#include "support.h"
+#include "files.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "icu_normal_form.h"
 #include "morva.h"
-#include "support.h"
+#include "files.h"
 
 namespace {
 

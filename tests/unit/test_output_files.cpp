@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../../fuzz/conversion_check.h"
-#include "support.h"
+#include "conversion_check.h"
+#include "files.h"
 
 namespace {
 

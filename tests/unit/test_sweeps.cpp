@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../agreement/expect_same_as_reference.h"
+#include "expect_same_as_reference.h"
 #include "morva.h"
 
 namespace {
@@ -37,7 +37,7 @@ std::string byte(int b)
 }
 
 using agreement::joined;
-using agreement::show;
+using test_support::show;
 
 class Sweep : public testing::Test {
 protected:

@@ -7,12 +7,12 @@
 //     same files with the same bytes and the same status;
 //   - every file a run creates lies in its own output directory and is the
 //     output file or a per-work file named after it.
-// The agreement harness (tests/agreement/agreement.h) builds on these runs
-// to compare the fast paths with the reference path.
-// Header-only: the fuzz target and the unit tests each compile it.
+// The agreement harness (agreement.h beside it) builds on these runs to
+// compare the fast paths with the reference path. Header-only and free of
+// any test framework: the tests and the fuzz target each compile it, with
+// the helpers of tests/support (files.cpp, bytes.cpp).
 #pragma once
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,122 +23,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "bytes.h"
+#include "files.h"
 #include "morva.h"
 #include "session.h"
 
 namespace conversion_check {
-
-// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above
-// U+10FFFF.
-inline bool valid_utf8(const std::string &bytes)
-{
-    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
-    const size_t n = bytes.size();
-    for (size_t i = 0; i < n;) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            i++;
-            continue;
-        }
-        size_t length;
-        uint32_t cp;
-        if (b >= 0xC2 && b <= 0xDF) { length = 2; cp = b & 0x1F; }
-        else if (b >= 0xE0 && b <= 0xEF) { length = 3; cp = b & 0x0F; }
-        else if (b >= 0xF0 && b <= 0xF4) { length = 4; cp = b & 0x07; }
-        else return false;
-        if (i + length > n)
-            return false;
-        for (size_t k = 1; k < length; k++) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || cp > 0x10FFFF
-            || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-inline std::string read_file(const std::string &path)
-{
-    std::string bytes;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return bytes;
-    char buf[65536];
-    for (;;) {
-        ssize_t got = read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(got));
-    }
-    close(fd);
-    return bytes;
-}
-
-inline bool write_file(const std::string &path, const std::string &bytes)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        done += static_cast<size_t>(put);
-    }
-    close(fd);
-    return done == bytes.size();
-}
-
-// The names in a directory, sorted, without "." and "..".
-inline std::vector<std::string> list_dir(const std::string &path)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(path.c_str())) {
-        while (dirent *e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-inline void remove_path(const std::string &path);
-
-// Removes everything inside path (path itself stays).
-inline void empty_dir(const std::string &path)
-{
-    for (const auto &name : list_dir(path))
-        remove_path(path + "/" + name);
-}
-
-// Removes a file, or a directory with everything in it.
-inline void remove_path(const std::string &path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        empty_dir(path);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
 
 // What one conversion left behind: its status and every file of its output
 // directory with its bytes, in name order.
@@ -158,10 +54,13 @@ inline run_result collect(int32_t status, const std::string &out_dir)
 {
     run_result r;
     r.status = status;
-    for (const auto &name : list_dir(out_dir)) {
+    for (std::string name : test_support::names_in(out_dir)) {
+        const bool directory = name.back() == '/';
+        if (directory)
+            name.pop_back();
         const std::string path = out_dir + "/" + name;
-        r.files.emplace_back(name, read_file(path));
-        remove_path(path);
+        r.files.emplace_back(name, directory ? "" : test_support::read_file(path));
+        std::filesystem::remove_all(path);
     }
     return r;
 }
@@ -306,7 +205,7 @@ inline bool only_output_names(const run_result &r)
 inline bool all_utf8(const run_result &r)
 {
     for (const auto &[name, bytes] : r.files)
-        if (!valid_utf8(bytes))
+        if (!test_support::valid_utf8(bytes))
             return false;
     return true;
 }
@@ -320,48 +219,49 @@ inline size_t total_bytes(const run_result &r)
 }
 
 // A scratch directory for one process, under base, with the input file
-// "in" and one output directory per run ("a", "b", "c", "d"). The tag
-// keeps apart the directories of different users in one process.
+// "in" and one output directory per run ("a", "b", "c", "d").
 struct scratch {
+    test_support::ScratchDirectory directory;
     std::string root, input, a, b, c, d;
 
-    explicit scratch(const std::string &base = "/tmp", const std::string &tag = "check")
+    explicit scratch(const std::string &base = "/tmp") : directory(base)
     {
-        root = base + "/morva-" + tag + "." + std::to_string(getpid());
-        mkdir(root.c_str(), 0700);
-        empty_dir(root);
+        root = directory.path().string();
         input = root + "/in";
         a = root + "/a";
         b = root + "/b";
         c = root + "/c";
         d = root + "/d";
         for (const auto *dir : {&a, &b, &c, &d})
-            mkdir(dir->c_str(), 0700);
-    }
-    ~scratch()
-    {
-        empty_dir(root);
-        rmdir(root.c_str());
+            std::filesystem::create_directory(*dir);
     }
     // Empties the output directories; anything else beside them goes too.
     void clear()
     {
-        for (const auto &name : list_dir(root)) {
-            std::string full = root + "/" + name;
-            if (name == "a" || name == "b" || name == "c" || name == "d")
-                empty_dir(full);
-            else if (name != "in")
-                remove_path(full);
+        for (const std::string &name : test_support::names_in(root)) {
+            const std::string full = root + "/" + name;
+            if (is_output_directory(name)) {
+                for (const std::string &inside : test_support::names_in(full))
+                    std::filesystem::remove_all(full + inside);
+            } else if (name != "in") {
+                std::filesystem::remove_all(full);
+            }
         }
     }
     // True when the root holds nothing but the input and the four
     // output directories: no run created a file beside its own directory.
     bool nothing_outside() const
     {
-        for (const auto &name : list_dir(root))
-            if (name != "in" && name != "a" && name != "b" && name != "c" && name != "d")
+        for (const std::string &name : test_support::names_in(root))
+            if (name != "in" && !is_output_directory(name))
                 return false;
         return true;
+    }
+
+private:
+    static bool is_output_directory(const std::string &name)
+    {
+        return name == "a/" || name == "b/" || name == "c/" || name == "d/";
     }
 };
 
