@@ -226,4 +226,89 @@ TEST(CorpusOutputs, APerWorkDirectoryIsReplacedOnlyWhenItHoldsPerWorkFilesAlone)
     EXPECT_EQ(read_file(elsewhere / "kept.txt"), "kept");
 }
 
+// An input of many works of one letter each: rows of about 1.2 MB in
+// catalogue.json and 200 kB in catalogue.tsv for 9 kB of output.
+void write_many_works(const fs::path &file)
+{
+    std::string text;
+    for (int work = 1; work <= 3000; work++) {
+        const std::string number = std::to_string(10000 + work).substr(1);
+        text += "\xEF\x81" + number + "\xFF\x80" "A";
+    }
+    write_file(file, text);
+}
+
+TEST(CorpusOutputs, TheCatalogueReplacesALinkOfItsNameNotWhatTheLinkNames)
+{
+    ScratchDirectory scratch;
+    const fs::path source = scratch / "src", dest = scratch / "out";
+    fs::create_directory(source);
+    write_file(source / "AUTHTAB.DIR", author_table("TLG0001", "X"));
+    write_file(source / "TLG0001.TXT", one_work);
+    fs::create_directory(dest);
+    write_file(scratch / "precious.txt", "precious");
+    fs::create_symlink("../precious.txt", dest / "catalogue.tsv");
+    fs::create_symlink(scratch / "precious.txt", dest / "catalogue.json");
+    ProgramRun run = corpus_run({"-q", source.string(), dest.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(scratch / "precious.txt"), "precious");
+    for (const char *name : {"catalogue.tsv", "catalogue.json"}) {
+        EXPECT_FALSE(fs::is_symlink(dest / name)) << name;
+        EXPECT_TRUE(fs::is_regular_file(dest / name)) << name;
+    }
+    EXPECT_EQ(read_file(dest / "catalogue.tsv").rfind("file\tauthor_number\t", 0), 0u);
+}
+
+TEST(CorpusOutputs, ACatalogueThatCannotBeWrittenLeavesTheEarlierOneAndCountsAsAFailure)
+{
+    ScratchDirectory scratch;
+    SmallDisk disk(scratch / "disk", "4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk to fill: " << disk.why_not();
+    const fs::path source = scratch / "src", dest = scratch / "disk" / "out";
+    fs::create_directory(source);
+    write_file(source / "AUTHTAB.DIR", author_table("TLG0001", "X"));
+    write_many_works(source / "TLG0001.TXT");
+    ProgramRun first = corpus_run({"-q", source.string(), dest.string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string tsv = read_file(dest / "catalogue.tsv"), json = read_file(dest / "catalogue.json");
+    ASSERT_GT(json.size(), 1000000u);
+    // A second input doubles the catalogue. There is room for the outputs
+    // and catalogue.tsv, not for catalogue.json, even in the place of the
+    // earlier one.
+    write_many_works(source / "TLG0002.TXT");
+    const uintmax_t room = 512 * 1024;
+    ASSERT_GT(disk.free_bytes(), room);
+    write_file(scratch / "disk" / "filler", std::string(disk.free_bytes() - room, 'f'));
+    ProgramRun second = corpus_run({source.string(), dest.string()});
+    EXPECT_EQ(second.status, 1) << second.err;
+    EXPECT_NE(second.err.find("morva-corpus: cannot write catalogue.json: No space left on device\n"), std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("2 converted (2 Greek, 0 Latin), 0 failed; catalogue not written; "), std::string::npos)
+        << second.err;
+    // Neither file is put in place beside a broken one; nothing is left.
+    EXPECT_TRUE(read_file(dest / "catalogue.tsv") == tsv);
+    EXPECT_TRUE(read_file(dest / "catalogue.json") == json);
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{"TLG0001.txt", "TLG0002.txt", "catalogue.json", "catalogue.tsv"}));
+}
+
+TEST(CorpusOutputs, ACatalogueThatCannotBePutInPlaceIsSaidAndCounted)
+{
+    // A directory of the catalogue's name, which no run of ours made.
+    ScratchDirectory scratch;
+    const fs::path source = scratch / "src", dest = scratch / "out";
+    fs::create_directory(source);
+    write_file(source / "AUTHTAB.DIR", author_table("TLG0001", "X"));
+    write_file(source / "TLG0001.TXT", one_work);
+    fs::create_directories(dest / "catalogue.json");
+    write_file(dest / "catalogue.json" / "kept", "kept");
+    ProgramRun run = corpus_run({source.string(), dest.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("morva-corpus: cannot rename catalogue.json to " + (dest / "catalogue.json").string() +
+                           ": Is a directory\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 converted (1 Greek, 0 Latin), 0 failed; catalogue not written; "), std::string::npos)
+        << run.err;
+    EXPECT_EQ(read_file(dest / "catalogue.json" / "kept"), "kept");
+}
+
 } // namespace

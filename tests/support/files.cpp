@@ -7,6 +7,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace test_support {
 
 std::string read_file(const fs::path &path)
@@ -47,6 +52,35 @@ ScratchDirectory::~ScratchDirectory()
 {
     std::error_code error;
     fs::remove_all(root, error);
+}
+
+SmallDisk::SmallDisk(const fs::path &at, const std::string &size) : root(at)
+{
+    fs::create_directories(root);
+    // In a mount namespace of this process (and its children) alone, so
+    // that a test that dies leaves no mount behind on the machine.
+    if (geteuid() != 0)
+        reason = "mounting a tmpfs needs the superuser";
+    else if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        reason = std::string("no mount namespace of its own: ") + std::strerror(errno);
+    else if (mount("tmpfs", root.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+        reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    else
+        is_mounted = true;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (is_mounted)
+        umount2(root.c_str(), MNT_DETACH);
+}
+
+uintmax_t SmallDisk::free_bytes() const
+{
+    struct statvfs st;
+    if (statvfs(root.c_str(), &st) != 0)
+        throw std::runtime_error("statvfs " + root.string() + ": " + std::strerror(errno));
+    return static_cast<uintmax_t>(st.f_bavail) * st.f_frsize;
 }
 
 } // namespace test_support

@@ -1,10 +1,12 @@
 // Files and scratch directories for every kind of test (in-process, those
 // that run programs, the agreement harness and the fuzz targets): reading
 // and writing whole files, the names in a directory, and a fresh directory
-// that is removed with everything in it at the end. Free of any test
-// framework; a file that cannot be read or written throws.
+// that is removed with everything in it at the end, and a small disk that
+// fills up. Free of any test framework; a file that cannot be read or
+// written throws.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -32,6 +34,27 @@ public:
 
 private:
     fs::path root;
+};
+
+// A tmpfs of a given size mounted on a fresh directory for the life of the
+// object, where a test needs a disk that fills up. Only the superuser may
+// mount: mounted() says whether it is there, and why_not() why not, for
+// the skip message.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path &at, const std::string &size);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return is_mounted; }
+    const std::string &why_not() const { return reason; }
+    // The bytes still free on it.
+    uintmax_t free_bytes() const;
+
+private:
+    fs::path root;
+    bool is_mounted = false;
+    std::string reason;
 };
 
 } // namespace test_support

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 
 #include "catalogue.h"
 #include "language.h"
+#include "staged_file.h"
 #include "standard_output.h"
 
 namespace {
@@ -36,18 +36,6 @@ bool work_of_file(const std::string &stem, const std::string &file, std::string 
         || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     work = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
-    return true;
-}
-
-bool write_text(const fs::path &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (out.fail()) {
-        std::fprintf(stderr, "morva-corpus: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
     return true;
 }
 
@@ -136,8 +124,10 @@ bool write_catalogue()
                                 job.failed ? std::map<std::string, std::vector<std::string>>{} : outputs);
         rows.insert(rows.end(), file_rows.begin(), file_rows.end());
     }
-    return write_text(settings.dest / "catalogue.tsv", disc::catalogue_tsv(rows))
-        && write_text(settings.dest / "catalogue.json", disc::catalogue_json(rows, tables.problems));
+    StagedFile tsv(catalogue_file_names[0]), json(catalogue_file_names[1]);
+    tsv.write(disc::catalogue_tsv(rows));
+    json.write(disc::catalogue_json(rows, tables.problems));
+    return put_in_place_together({&tsv, &json});
 }
 
 int list_catalogue()

@@ -32,8 +32,9 @@ std::string published_name(size_t index);
 std::string name_work_outputs(size_t index, std::vector<fs::path> &outputs);
 
 // After the conversions: catalogue.tsv and catalogue.json in DEST_DIR, from
-// the tables and a scan of every file. Returns false after reporting a
-// failure to write them.
+// the tables and a scan of every file, each written in the scratch
+// directory and put in place only when both are whole. Returns false after
+// reporting a failure to write them or to put them in place.
 bool write_catalogue();
 
 // --list SOURCE_DIR: the tables alone, as a table or (--json) as JSON.

@@ -74,7 +74,9 @@ void fit_jobs_to_descriptors()
     }
 }
 
-void print_summary()
+// The one-line summary of the run; a catalogue that could not be written
+// counts as a failure beside the files.
+void print_summary(bool catalogue_written)
 {
     size_t failed = 0, greek = 0, latin = 0;
     uintmax_t bytes_out = 0;
@@ -85,10 +87,10 @@ void print_summary()
         bytes_out += job.bytes_out;
     }
     std::fprintf(stderr,
-                 "morva-corpus: %zu files: %zu converted (%zu Greek, %zu Latin), %zu failed; "
+                 "morva-corpus: %zu files: %zu converted (%zu Greek, %zu Latin), %zu failed; %s"
                  "%ju bytes in, %ju bytes out; %.1f s\n",
-                 jobs.size(), jobs.size() - failed, greek, latin, failed, bytes_total, bytes_out,
-                 seconds_since_start());
+                 jobs.size(), jobs.size() - failed, greek, latin, failed,
+                 catalogue_written ? "" : "catalogue not written; ", bytes_total, bytes_out, seconds_since_start());
 }
 
 // The checks and preparations before any conversion, in the order in which
@@ -182,7 +184,7 @@ int run(int argc, char **argv)
         return 128 + interrupted;
     }
     if (!settings.quiet)
-        print_summary();
+        print_summary(catalogue_written);
     for (const Job &job : jobs)
         if (job.failed)
             return exit_failed;
