@@ -1,5 +1,6 @@
 // The catalogue of a disc directory through the built morva-corpus: the
-// sample disc (its tables from corpus/disc, its texts the corpus files)
+// sample disc (corpus/disc: its tables, and links to the corpus files as its
+// texts, or a copy of them where a test changes a table)
 // checked against the corpus README's table and line counts, per-work
 // files with titles against the plain conversion, --list, and a broken
 // table that costs its names and nothing else. The safe names, the TSV
@@ -119,11 +120,11 @@ std::string joined_files(const fs::path &dir)
     return all;
 }
 
+// On the shipped sample disc, corpus/disc, as the README's example runs it.
 TEST(Catalogue, TitledPerWorkFilesJoinedPerAuthorEqualThePlainOutput)
 {
     ScratchDirectory scratch;
-    make_disc(scratch.path() / "disc");
-    const std::string disc = (scratch.path() / "disc").string();
+    const std::string disc = MORVA_DISC_DIR;
     ProgramRun plain = corpus_run({"-q", "-j2", disc, (scratch.path() / "plain").string()});
     ProgramRun titled = corpus_run({"-q", "-j2", "--titles", disc, (scratch.path() / "titled").string(), "--", "-W"});
     ASSERT_EQ(plain.status, 0) << plain.err;
@@ -188,32 +189,52 @@ TEST(Catalogue, NormalisedOutputsHaveTheCatalogueOfThePlainOnes)
     }
 }
 
+// The shipped sample disc, corpus/disc (the README's example): the tables
+// alone, as a table and as JSON; each author's file is its text file's
+// name, as in the catalogue, and each work has one ID-table section per
+// book (per poem, per epigram), the first level of its last citation.
 TEST(Catalogue, ListPrintsTheTablesAloneAsATableOrJson)
 {
     ScratchDirectory scratch;
-    make_disc(scratch.path() / "disc");
-    ProgramRun text = corpus_run({"--list", (scratch.path() / "disc").string()});
+    ProgramRun text = corpus_run({"--list", MORVA_DISC_DIR});
     ASSERT_EQ(text.status, 0) << text.err;
     for (const readme_row &row : readme_rows) {
         EXPECT_NE(text.out.find(row.work + "  " + row.title + "  (" + row.levels + ")"), std::string::npos) << row.title;
         EXPECT_NE(text.out.find(row.author), std::string::npos) << row.author;
     }
-    ProgramRun json_run = corpus_run({"--list", "--json", (scratch.path() / "disc").string()});
+    ProgramRun json_run = corpus_run({"--list", "--json", MORVA_DISC_DIR});
     ASSERT_EQ(json_run.status, 0) << json_run.err;
     nlohmann::json json = nlohmann::json::parse(json_run.out);
-    std::vector<std::string> titles;
+    std::vector<std::string> listed, expected;
     for (const nlohmann::json &author : json["authors"])
         for (const nlohmann::json &work : author["works"])
-            titles.push_back(work["title"]);
-    std::vector<std::string> expected;
+            listed.push_back(std::string(author["file"]) + " " + std::string(work["title"]) + " " +
+                             std::to_string(int(work["sections"])));
     for (const readme_row &row : readme_rows)
-        expected.push_back(row.title);
-    EXPECT_EQ(titles, expected);
-    EXPECT_FALSE(fs::exists(scratch.path() / "out"));
+        expected.push_back(row.file + " " + row.title + " " + row.last.substr(0, row.last.find('.')));
+    EXPECT_EQ(listed, expected);
 
     ProgramRun none = corpus_run({"--list", scratch.path().string()});
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("no AUTHTAB.DIR"), std::string::npos);
+}
+
+// The file of an author in the JSON listing is the name its text has in
+// the directory, in any letter case, and the disc's name when the tables
+// are alone.
+TEST(Catalogue, TheListedFileIsTheTextsNameOrTheDiscs)
+{
+    ScratchDirectory scratch;
+    make_disc(scratch.path() / "disc");
+    fs::rename(scratch.path() / "disc/LAT0448.TXT", scratch.path() / "disc/lat0448.txt");
+    fs::remove(scratch.path() / "disc/LAT0690.TXT");
+    ProgramRun run = corpus_run({"--list", "--json", (scratch.path() / "disc").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    std::vector<std::string> files;
+    for (const nlohmann::json &author : json["authors"])
+        files.push_back(author["file"]);
+    EXPECT_EQ(files, (std::vector<std::string>{"lat0448.txt", "LAT0690.TXT", "TLG0012.TXT"}));
 }
 
 // A broken ID table: reported with its offset, its file's rows without

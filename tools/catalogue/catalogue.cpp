@@ -249,6 +249,8 @@ disc_tables load_tables(const fs::path &dir)
         const std::string upper_name = upper(name);
         bool is_authtab = upper_name == "AUTHTAB.DIR";
         bool is_idt = upper_name.size() > 4 && upper_name.compare(upper_name.size() - 4, 4, ".IDT") == 0;
+        if (upper_name.size() > 4 && upper_name.compare(upper_name.size() - 4, 4, ".TXT") == 0)
+            tables.text_names.emplace(table_key(name), name);
         if (!is_authtab && !is_idt)
             continue;
         tables.found = true;
@@ -271,6 +273,12 @@ disc_tables load_tables(const fs::path &dir)
         }
     }
     return tables;
+}
+
+std::string text_file_name(const disc_tables &tables, const std::string &key)
+{
+    auto named = tables.text_names.find(key);
+    return named != tables.text_names.end() ? named->second : key + ".TXT";
 }
 
 const author_entry *author_of(const disc_tables &tables, const std::string &key)
@@ -399,7 +407,7 @@ std::string listing_json(const disc_tables &tables)
         if (idt != nullptr)
             for (const idt_work &work : idt->works)
                 works.push_back(work_listing(work));
-        authors.push_back({{"file", key},
+        authors.push_back({{"file", text_file_name(tables, key)},
                            {"author_number", idt != nullptr ? idt->number : ""},
                            {"author", author_name(tables, key)},
                            {"synonyms", entry != nullptr ? entry->synonyms : std::vector<std::string>{}},

@@ -24,6 +24,7 @@ struct disc_tables {
     author_table authors;
     std::map<std::string, idt_table> idts;
     std::map<std::string, std::string> idt_names; // key -> file name in the directory
+    std::map<std::string, std::string> text_names; // key -> name of its text file (*.TXT, any case)
     std::vector<table_problem> problems; // of every table, also files that cannot be read
 };
 
@@ -39,6 +40,11 @@ std::string table_key(const std::string &file_name);
 // Finds AUTHTAB.DIR and the *.IDT files of dir (any letter case) and reads
 // them. Runs the converter in sessions of its own (session.h): never inside one.
 disc_tables load_tables(const std::filesystem::path &dir);
+
+// The name of the text file that the tables of key describe: as the
+// directory names it, else as a disc names it (key + ".TXT"). The same
+// name as the file column of the catalogue.
+std::string text_file_name(const disc_tables &tables, const std::string &key);
 
 const author_entry *author_of(const disc_tables &tables, const std::string &key);
 const idt_author *idt_author_of(const disc_tables &tables, const std::string &key);
