@@ -808,6 +808,45 @@ TEST_F(MorvaCorpus, AnInterruptionDuringANormalisedConversionStopsMorvaAndPublis
     EXPECT_TRUE(fs::is_empty(dest)) << ::testing::PrintToString(names_in(dest));
 }
 
+TEST_F(MorvaCorpus, ASecondRunIntoOneDestDirIsRefusedNamingTheFirst)
+{
+    fs::path large = root / "LARGE";
+    fs::create_directory(large);
+    write_large_input(large / "TLG0012.TXT", 1u << 20);
+    fs::create_directory(dest);
+    const std::string in_use = "morva-corpus: DEST_DIR '" + dest.string() +
+                               "' is in use by another run of morva-corpus (process ";
+    // The lock held by the test itself: nothing is made in DEST_DIR.
+    int lock_fd = open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(lock_fd, LOCK_EX | LOCK_NB), 0);
+    ProgramRun refused = corpus({"-q", large.string(), dest.string()});
+    close(lock_fd);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, in_use + std::to_string(getpid()) + "); run again when it has ended\n");
+    EXPECT_TRUE(fs::is_empty(dest)) << ::testing::PrintToString(names_in(dest));
+
+    // A run held in the middle of its conversion holds the lock: a second
+    // one is refused, and the first goes on to the end.
+    StandInMorva morva(root / "held");
+    test_support::RunningProgram first =
+        test_support::start_program({morva.corpus_binary(), "-q", large.string(), dest.string()});
+    const pid_t child = morva.wait_until_ready();
+    ProgramRun second = corpus({"-q", large.string(), dest.string()});
+    if (child > 0)
+        morva.release();
+    ProgramRun first_run;
+    bool finished = finish_within(first, first_run, std::chrono::seconds(60));
+    ASSERT_GT(child, 0) << "the stand-in for morva never took its input: " << first_run.err;
+    ASSERT_TRUE(finished) << first_run.err;
+    EXPECT_EQ(second.status, 2);
+    EXPECT_EQ(second.err, in_use + std::to_string(first.pid) + "); run again when it has ended\n");
+    EXPECT_EQ(first_run.status, 0) << first_run.err;
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{"TLG0012.txt"}));
+    // Once the first has ended, DEST_DIR is free again.
+    ProgramRun third = corpus({"-q", large.string(), dest.string()});
+    EXPECT_EQ(third.status, 0) << third.err;
+}
+
 TEST_F(MorvaCorpus, KilledRunTakesItsMorvaAlongAndTheNextRunRemovesItsLitter)
 {
     fs::path large = root / "LARGE";

@@ -16,6 +16,7 @@
 
 #include "command_line.h"
 #include "corpus.h"
+#include "dest_lock.h"
 #include "directory_walk.h"
 #include "disc_catalogue.h"
 #include "jobs.h"
@@ -126,6 +127,8 @@ int prepare(int argc, char **argv)
         status = check_source_outside_outputs();
     if (status == go_on)
         status = create_dest_dir();
+    if (status == go_on)
+        status = lock_dest_dir();
     if (status == go_on)
         status = make_scratch_directory();
     return status;
