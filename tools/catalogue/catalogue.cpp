@@ -96,25 +96,6 @@ std::string table_check(const idt_work *work, const work_scan &scanned)
     return check;
 }
 
-// Backslash, tab and line feed escaped.
-std::string tsv_field(const std::string &text)
-{
-    std::string out;
-    for (char ch : text) {
-        if (ch == '\\')
-            out += "\\\\";
-        else if (ch == '\t')
-            out += "\\t";
-        else if (ch == '\n')
-            out += "\\n";
-        else if (ch == '\r')
-            out += "\\r";
-        else
-            out += ch;
-    }
-    return out;
-}
-
 std::string joined(const std::vector<std::string> &items, const char *separator)
 {
     std::string out;
@@ -212,16 +193,34 @@ void add_table_only_works(std::vector<catalogue_row> &rows, const catalogue_row 
     }
 }
 
-// "<safe form of text>.txt", or an empty text when the safe form leaves
-// nothing (an empty work citation without a title), which would give the
-// hidden name ".txt".
-std::string safe_file_name(const std::string &text)
+// "<safe form of text>.txt" (or the extension given), or an empty text
+// when the safe form leaves nothing (an empty work citation without a
+// title), which would give the hidden name ".txt".
+std::string safe_file_name(const std::string &text, const std::string &extension)
 {
-    const std::string stem = safe_name(text, name_bytes_max - 4);   // room for ".txt"
-    return stem.empty() ? "" : stem + ".txt";
+    const std::string stem = safe_name(text, name_bytes_max - extension.size()); // room for the extension
+    return stem.empty() ? "" : stem + extension;
 }
 
 } // namespace
+
+std::string tsv_field(const std::string &text)
+{
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\\')
+            out += "\\\\";
+        else if (ch == '\t')
+            out += "\\t";
+        else if (ch == '\n')
+            out += "\\n";
+        else if (ch == '\r')
+            out += "\\r";
+        else
+            out += ch;
+    }
+    return out;
+}
 
 std::string work_file_key(const std::string &work)
 {
@@ -235,7 +234,7 @@ std::string table_key(const std::string &file_name)
     return upper(file_name.substr(0, file_name.rfind('.')));
 }
 
-disc_tables load_tables(const fs::path &dir)
+disc_tables load_tables(const fs::path &dir, const std::string &only_key)
 {
     disc_tables tables;
     std::error_code error;
@@ -254,6 +253,8 @@ disc_tables load_tables(const fs::path &dir)
         if (!is_authtab && !is_idt)
             continue;
         tables.found = true;
+        if (is_idt && !only_key.empty() && table_key(name) != only_key)
+            continue;
         std::string bytes;
         if (std::string problem = read_table_file(path, bytes); !problem.empty()) {
             tables.problems.push_back({name, 0, problem});
@@ -467,12 +468,13 @@ std::string safe_name(const std::string &text, size_t max_bytes)
 }
 
 std::vector<std::string> titled_file_names(const std::vector<std::pair<std::string, std::string>> &works,
-                                           const std::vector<std::string> &fallbacks)
+                                           const std::vector<std::string> &fallbacks,
+                                           const std::string &extension)
 {
     std::vector<std::string> wanted;
     std::map<std::string, int> uses;
     for (const auto &[work, title] : works) {
-        wanted.push_back(safe_file_name(title.empty() ? work : work + " " + title));
+        wanted.push_back(safe_file_name(title.empty() ? work : work + " " + title, extension));
         uses[wanted.back()]++;
     }
     std::set<std::string> taken;
@@ -483,7 +485,7 @@ std::vector<std::string> titled_file_names(const std::vector<std::pair<std::stri
     for (size_t i = 0; i < wanted.size(); i++) {
         std::string name = wanted[i];
         if (!name.empty() && uses[name] > 1) {
-            name = safe_file_name(works[i].first);
+            name = safe_file_name(works[i].first, extension);
             if (!name.empty() && !taken.insert(name).second)
                 name.clear();
         }

@@ -38,8 +38,10 @@ inline constexpr uintmax_t table_bytes_max = 16u << 20;
 std::string table_key(const std::string &file_name);
 
 // Finds AUTHTAB.DIR and the *.IDT files of dir (any letter case) and reads
-// them. Runs the converter in sessions of its own (session.h): never inside one.
-disc_tables load_tables(const std::filesystem::path &dir);
+// them; with only_key, of the ID tables only that one (found still says
+// whether the directory holds any table). Runs the converter in sessions
+// of its own (session.h): never inside one.
+disc_tables load_tables(const std::filesystem::path &dir, const std::string &only_key = "");
 
 // The name of the text file that the tables of key describe: as the
 // directory names it, else as a disc names it (key + ".TXT"). The same
@@ -77,6 +79,10 @@ std::vector<catalogue_row> rows_for_file(const disc_tables &tables, const std::s
                                          const text_scan &scan, const std::string &language,
                                          const std::map<std::string, std::vector<std::string>> &outputs);
 
+// A field of a TSV line: backslash, tab, line feed and carriage return
+// written as \\ \t \n \r, every other byte as it is; reversible.
+std::string tsv_field(const std::string &text);
+
 // The rows as TSV (a header line, then a line per row; tab, line feed and
 // backslash escaped as \t \n \\; lists joined by "; ", levels by ".").
 std::string catalogue_tsv(const std::vector<catalogue_row> &rows);
@@ -95,11 +101,13 @@ std::string safe_name(const std::string &text, size_t max_bytes);
 inline constexpr size_t name_bytes_max = 100;
 
 // The per-work file names with titles: for each (work, title), "<work>
-// <title>.txt" in a safe form; a name that two works would share gets the
-// work alone ("<work>.txt"), and if that is taken too, or when the safe
-// form leaves no name (an empty work citation), fallback (morva's own
-// name) is kept. Returned in the order given.
+// <title>.txt" (or the extension given) in a safe form; a name that two
+// works would share gets the work alone ("<work>.txt"), and if that is
+// taken too, or when the safe form leaves no name (an empty work
+// citation), fallback (morva's own name) is kept. Returned in the order
+// given.
 std::vector<std::string> titled_file_names(const std::vector<std::pair<std::string, std::string>> &works,
-                                           const std::vector<std::string> &fallbacks);
+                                           const std::vector<std::string> &fallbacks,
+                                           const std::string &extension = ".txt");
 
 } // namespace disc
