@@ -1,0 +1,87 @@
+// The exports of a corpus file: its line records (records.h) with CTS
+// URNs and the catalogue's names, written as JSON Lines, TSV or TEI XML.
+//
+// CTS URNs: urn:cts:NAMESPACE:GROUP.WORK:PASSAGE, with NAMESPACE greekLit
+// and the prefix tlg for Greek files, latinLit and phi for Latin ones;
+// GROUP is the prefix and the author citation (level a, four digits:
+// tlg0012), WORK the prefix and the work citation (level b, three digits:
+// tlg001); PASSAGE the levels below the work, outermost first, joined by
+// ".". A level is its number followed by its text ("1", "14a"); a level
+// whose number is 0 is its text alone ("t"), or "0" when it has no text
+// either; the lowest level of a heading (a line with the title code) is
+// its text alone, "t" on the TLG and PHI discs ("1.t": the title of book
+// 1).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+namespace exporter {
+
+enum class language { greek, latin };
+
+// What a file's works are called: from the disc's tables where they are,
+// else the ids alone.
+struct level_name {
+    int32_t level = 0; // 0..4: v..z
+    std::string name;  // the table's description ("Book"), or the letter
+};
+
+struct work_names {
+    std::string author_id, work_id; // as the citations give them ("0012", "001")
+    std::string author_name, title; // empty when the tables do not give them
+    std::vector<level_name> levels; // outermost first; the work's citation levels
+};
+
+// One record ready to write: the line record, its passage and URN.
+struct cited_record {
+    const records::line_record *line = nullptr;
+    std::vector<std::string> values; // one per level of the work, outermost first
+    std::string passage;             // values joined by "."
+    std::string urn;
+    std::string text;                // the line's text, or a unit's lines joined
+    bool heading = false;
+};
+
+// The CTS parts of a file's language.
+struct cts_names {
+    const char *name_space; // "greekLit", "latinLit"
+    const char *prefix;     // "tlg", "phi"
+    const char *xml_lang;   // "grc", "la"
+    const char *language;   // "Ancient Greek", "Latin"
+};
+cts_names cts_of(language lang);
+
+// The value of a level in a passage (see above).
+std::string level_value(const records::level_value &level, bool heading_lowest);
+
+// "urn:cts:greekLit:tlg0012.tlg001", the URN of a work.
+std::string work_urn(language lang, const work_names &names);
+
+// A writer of one format. begin_work opens a work's output (a file or, for
+// per-author files, the next part of one); record writes one record; a
+// writer returns an empty text or why it cannot write what it was given.
+class writer {
+public:
+    virtual ~writer() = default;
+    virtual std::string begin_work(const work_names &names) = 0;
+    virtual std::string record(const cited_record &r) = 0;
+    virtual std::string end_work() = 0;
+};
+
+struct file_facts {
+    std::string file_name; // the input's name on the disc ("TLG0012.TXT")
+    language lang = language::greek;
+};
+
+// The writers; out receives the bytes (it stays open while the writer lives).
+std::unique_ptr<writer> jsonl_writer(std::FILE *out, const file_facts &facts);
+std::unique_ptr<writer> tsv_writer(std::FILE *out, const file_facts &facts, bool header);
+std::unique_ptr<writer> tei_writer(std::FILE *out, const file_facts &facts);
+
+} // namespace exporter

@@ -1,0 +1,400 @@
+// morva-export: one corpus file as JSON Lines, TSV or TEI, from the
+// converter's line records (records.h). morva-corpus runs it for every
+// file of a disc, as it runs morva for text; it can also be run alone.
+//
+//   morva-export --format jsonl|tsv|tei [--nfc|--nfd|--raw] [--unit LEVEL]
+//                [--per-work] [--greek|--latin] [--tables DIR] [--name NAME]
+//                [--input FILE] OUTPUT [-- morva options]
+//
+// The input is FILE, or standard input. Without --per-work (and for jsonl
+// and tsv) everything goes into OUTPUT; with it, and always for tei (one
+// document per work), each work goes into OUTPUT-WORK.EXT (the work
+// citation with "/" as "_"), as morva -W names its files.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "export.h"
+#include "morva.h"
+
+namespace {
+
+using namespace exporter;
+
+enum class format { jsonl, tsv, tei };
+
+struct settings {
+    format form = format::jsonl;
+    records::text_form text_form = records::text_form::nfc;
+    std::string unit;          // the level of --unit, or empty for lines
+    bool per_work = false;
+    bool language_given = false;
+    language lang = language::greek;
+    std::string tables_dir, name, input, output;
+    std::vector<std::string> morva_options;
+};
+
+const char *const usage_text =
+    "Usage: morva-export --format jsonl|tsv|tei [--nfc|--nfd|--raw] [--unit LEVEL]\n"
+    "                    [--per-work] [--greek|--latin] [--tables DIR] [--name NAME]\n"
+    "                    [--input FILE] OUTPUT [-- morva options]\n";
+
+const char *extension_of(format f)
+{
+    return f == format::jsonl ? ".jsonl" : f == format::tsv ? ".tsv" : ".xml";
+}
+
+// Reads the command line. Returns -1 to go on, else the exit status.
+int read_settings(int argc, char **argv, settings &s)
+{
+    bool format_given = false;
+    for (int i = 1; i < argc; i++) {
+        const std::string word = argv[i];
+        const bool has_next = i + 1 < argc;
+        if (word == "--") {
+            s.morva_options.assign(argv + i + 1, argv + argc);
+            break;
+        } else if (word == "--format" && has_next) {
+            const std::string f = argv[++i];
+            format_given = f == "jsonl" || f == "tsv" || f == "tei";
+            s.form = f == "tsv" ? format::tsv : f == "tei" ? format::tei : format::jsonl;
+            if (!format_given) {
+                std::fprintf(stderr, "morva-export: unknown format '%s' (jsonl, tsv or tei)\n", f.c_str());
+                return 2;
+            }
+        } else if (word == "--nfc" || word == "--nfd" || word == "--raw") {
+            s.text_form = word == "--nfc" ? records::text_form::nfc
+                          : word == "--nfd" ? records::text_form::nfd
+                                            : records::text_form::raw;
+        } else if (word == "--unit" && has_next) {
+            s.unit = argv[++i];
+        } else if (word == "--per-work") {
+            s.per_work = true;
+        } else if (word == "--greek" || word == "--latin") {
+            s.language_given = true;
+            s.lang = word == "--latin" ? language::latin : language::greek;
+        } else if (word == "--tables" && has_next) {
+            s.tables_dir = argv[++i];
+        } else if (word == "--name" && has_next) {
+            s.name = argv[++i];
+        } else if (word == "--input" && has_next) {
+            s.input = argv[++i];
+        } else if (word.size() > 1 && word[0] == '-') {
+            std::fprintf(stderr, "morva-export: unknown option '%s'\n%s", word.c_str(), usage_text);
+            return 2;
+        } else if (s.output.empty()) {
+            s.output = word;
+        } else {
+            std::fprintf(stderr, "%s", usage_text);
+            return 2;
+        }
+    }
+    if (!format_given || s.output.empty()) {
+        std::fprintf(stderr, "%s", usage_text);
+        return 2;
+    }
+    if (!s.unit.empty() && s.form == format::tei) {
+        std::fprintf(stderr, "morva-export: --unit is for jsonl and tsv\n");
+        return 2;
+    }
+    if (s.form == format::tei)
+        s.per_work = true;
+    return -1;
+}
+
+// The name by which messages and the tables know the input.
+std::string input_name(const settings &s)
+{
+    if (!s.name.empty())
+        return s.name;
+    if (!s.input.empty())
+        return s.input.substr(s.input.rfind('/') + 1);
+    return "standard input";
+}
+
+// The language from the name when no option gives it: TLG Greek, LAT and
+// CIV (the PHI discs) Latin. False when the name says neither.
+bool language_of_name(const std::string &name, language &lang)
+{
+    std::string upper;
+    for (const char c : name.substr(0, 3))
+        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (upper == "TLG")
+        lang = language::greek;
+    else if (upper == "LAT" || upper == "CIV")
+        lang = language::latin;
+    else
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Works: names and levels
+// ---------------------------------------------------------------------------
+
+struct catalogue_names {
+    disc::disc_tables tables;
+    std::string key; // the input's table key ("TLG0012")
+};
+
+// The levels of a work: those the ID table lists (v..z, outermost first),
+// else the levels the records address, named by their letters.
+std::vector<level_name> work_levels(const disc::idt_work *known, const records::line_record &first)
+{
+    std::vector<level_name> levels;
+    if (known != nullptr)
+        for (const disc::level_description &level : known->levels)
+            if (level.level >= 1) // not level n
+                levels.push_back({level.level - 1, level.description.empty()
+                                                       ? std::string(1, disc::level_letters[static_cast<size_t>(level.level)])
+                                                       : level.description});
+    if (!levels.empty())
+        return levels;
+    for (int32_t i = LINE_LEVELS - first.used_levels; i < LINE_LEVELS; i++)
+        levels.push_back({i, std::string(1, disc::level_letters[static_cast<size_t>(i + 1)])});
+    return levels;
+}
+
+work_names names_of_work(const catalogue_names &c, const records::line_record &first)
+{
+    work_names names;
+    names.author_id = first.author;
+    names.work_id = first.work;
+    if (names.author_id.empty()) {
+        // No author citation: the digits of the file name (TLG0012 -> 0012).
+        const size_t digits = c.key.find_first_of("0123456789");
+        names.author_id = digits == std::string::npos ? c.key : c.key.substr(digits);
+    }
+    names.author_name = disc::author_name(c.tables, c.key);
+    const disc::idt_work *known = disc::idt_work_of(c.tables, c.key, first.work);
+    if (known != nullptr)
+        names.title = known->title;
+    names.levels = work_levels(known, first);
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+// Outputs
+// ---------------------------------------------------------------------------
+
+struct exporter_run {
+    const settings *s = nullptr;
+    file_facts facts;
+    catalogue_names catalogue;
+    std::FILE *out = nullptr;
+    std::unique_ptr<writer> current;
+    std::string work;                  // the work being written ("" before the first)
+    bool in_work = false;
+    work_names names;
+    std::set<std::string> works_seen;  // per-work files written so far
+    int32_t unit_level = -1;           // index into names.levels of --unit, -1 for lines
+    cited_record unit;                 // the unit being gathered
+    std::vector<records::line_record> unit_lines;
+    std::string problem;
+    uint64_t leading_bytes = 0;        // text before any ID code, left out
+};
+
+std::string work_file_name(const exporter_run &run, const std::string &work)
+{
+    std::string safe = work;
+    for (char &c : safe)
+        if (c == '/')
+            c = '_';
+    return run.s->output + "-" + safe + extension_of(run.s->form);
+}
+
+// Opens the output of a work: the one file, opened at the first work, or
+// the work's own file (appended to when the work came before).
+std::string open_output(exporter_run &run)
+{
+    const bool again = run.works_seen.count(run.work) > 0;
+    if (run.s->per_work || run.out == nullptr) {
+        if (run.out != nullptr && std::fclose(run.out) != 0)
+            return std::string("cannot close the output: ") + std::strerror(errno);
+        if (again && run.s->form == format::tei)
+            return "work " + run.work + " comes back after another work; a TEI document holds a work whole";
+        const std::string path = run.s->per_work ? work_file_name(run, run.work) : run.s->output;
+        run.out = std::fopen(path.c_str(), again ? "ab" : "wb");
+        if (run.out == nullptr)
+            return "cannot create " + path + ": " + std::strerror(errno);
+        const bool header = !(again && run.s->per_work);
+        run.current = run.s->form == format::jsonl ? jsonl_writer(run.out, run.facts)
+                      : run.s->form == format::tsv ? tsv_writer(run.out, run.facts, header)
+                                                    : tei_writer(run.out, run.facts);
+    }
+    run.works_seen.insert(run.work);
+    return "";
+}
+
+// The index among the work's levels of the --unit level (by name, in any
+// case, or by letter), or -1.
+int32_t unit_index(const work_names &names, const std::string &unit)
+{
+    for (size_t i = 0; i < names.levels.size(); i++) {
+        const std::string &name = names.levels[i].name;
+        const std::string letter(1, disc::level_letters[static_cast<size_t>(names.levels[i].level + 1)]);
+        if (strcasecmp(name.c_str(), unit.c_str()) == 0 || letter == unit)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void write_record(exporter_run &run, const cited_record &r)
+{
+    if (run.problem.empty())
+        run.problem = run.current->record(r);
+}
+
+// The passage values and URN of a record, the levels down to depth.
+cited_record cite(const exporter_run &run, const records::line_record &line, size_t depth)
+{
+    cited_record r;
+    r.line = &line;
+    r.heading = line.heading;
+    for (size_t i = 0; i < depth && i < run.names.levels.size(); i++) {
+        const bool lowest = i + 1 == run.names.levels.size();
+        const auto level = static_cast<size_t>(run.names.levels[i].level);
+        r.values.push_back(level_value(line.levels[level], lowest && line.heading));
+        r.passage += (i == 0 ? "" : ".") + r.values.back();
+    }
+    r.urn = work_urn(run.facts.lang, run.names) + ":" + r.passage;
+    return r;
+}
+
+// The unit gathered so far, written as one record: its lines' texts joined
+// by a blank, or directly where the converter dropped a line-end hyphen.
+void flush_unit(exporter_run &run)
+{
+    if (run.unit_lines.empty())
+        return;
+    std::string text;
+    for (size_t i = 0; i < run.unit_lines.size(); i++) {
+        if (i > 0 && !run.unit_lines[i - 1].hyphen_joined)
+            text += ' ';
+        text += run.unit_lines[i].text;
+    }
+    cited_record r = cite(run, run.unit_lines.front(), static_cast<size_t>(run.unit_level) + 1);
+    r.text = std::move(text);
+    write_record(run, r);
+    run.unit_lines.clear();
+}
+
+void end_work(exporter_run &run)
+{
+    flush_unit(run);
+    if (run.in_work && run.problem.empty())
+        run.problem = run.current->end_work();
+    run.in_work = false;
+}
+
+void begin_work(exporter_run &run, const records::line_record &first)
+{
+    run.work = first.work;
+    run.names = names_of_work(run.catalogue, first);
+    run.problem = open_output(run);
+    if (!run.problem.empty())
+        return;
+    run.problem = run.current->begin_work(run.names);
+    run.in_work = true;
+    run.unit_level = -1;
+    if (!run.s->unit.empty()) {
+        run.unit_level = unit_index(run.names, run.s->unit);
+        if (run.unit_level < 0)
+            std::fprintf(stderr, "morva-export: %s: work %s has no level '%s'; its lines are exported one by one\n",
+                         run.facts.file_name.c_str(), run.work.c_str(), run.s->unit.c_str());
+    }
+}
+
+void take_record(exporter_run &run, const records::line_record &line)
+{
+    if (!run.problem.empty())
+        return;
+    if (!line.after_line_start) {
+        run.leading_bytes += line.text.size();
+        return;
+    }
+    if (!run.in_work || line.work != run.work) {
+        end_work(run);
+        begin_work(run, line);
+        if (!run.problem.empty())
+            return;
+    }
+    if (run.unit_level < 0 || line.heading) {
+        cited_record r = cite(run, line, run.names.levels.size());
+        r.text = line.text;
+        write_record(run, r);
+        return;
+    }
+    // A unit goes on while the levels down to the unit's stay the same.
+    if (!run.unit_lines.empty()) {
+        const records::line_record &first = run.unit_lines.front();
+        for (int32_t i = 0; i <= run.unit_level; i++) {
+            const auto level = static_cast<size_t>(run.names.levels[static_cast<size_t>(i)].level);
+            if (first.levels[level].number != line.levels[level].number || first.levels[level].text != line.levels[level].text) {
+                flush_unit(run);
+                break;
+            }
+        }
+    }
+    run.unit_lines.push_back(line);
+}
+
+int export_file(const settings &s)
+{
+    exporter_run run;
+    run.s = &s;
+    run.facts.file_name = input_name(s);
+    run.facts.lang = s.lang;
+    if (!s.tables_dir.empty()) {
+        run.catalogue.key = disc::table_key(run.facts.file_name);
+        run.catalogue.tables = disc::load_tables(s.tables_dir, run.catalogue.key);
+        for (const disc::table_problem &problem : run.catalogue.tables.problems)
+            std::fprintf(stderr, "morva-export: %s; its names are left out\n", disc::describe(problem).c_str());
+    } else {
+        run.catalogue.key = disc::table_key(run.facts.file_name);
+    }
+    records::conversion what;
+    what.input = s.input;
+    what.form = s.text_form;
+    what.options = s.morva_options;
+    if (s.lang == language::latin)
+        what.options.insert(what.options.begin(), "-r");
+    // Units join lines where the converter's -N rule drops a line-end hyphen.
+    if (!s.unit.empty())
+        what.options.insert(what.options.begin(), "-N");
+    std::string error;
+    const int32_t status =
+        records::read_records(what, [&run](const records::line_record &line) { take_record(run, line); }, error);
+    end_work(run);
+    if (run.out != nullptr && std::fclose(run.out) != 0 && run.problem.empty())
+        run.problem = std::string("cannot close the output: ") + std::strerror(errno);
+    if (run.leading_bytes > 0)
+        std::fprintf(stderr, "morva-export: %s: %llu bytes of text before the first citation are left out\n",
+                     run.facts.file_name.c_str(), static_cast<unsigned long long>(run.leading_bytes));
+    if (status != 0 || !run.problem.empty()) {
+        std::fprintf(stderr, "morva-export: %s: %s\n", run.facts.file_name.c_str(),
+                     !run.problem.empty() ? run.problem.c_str() : error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    settings s;
+    const int status = read_settings(argc, argv, s);
+    if (status >= 0)
+        return status;
+    if (!s.language_given && !language_of_name(input_name(s), s.lang)) {
+        std::fprintf(stderr, "morva-export: %s: unknown language (give --greek or --latin)\n", input_name(s).c_str());
+        return 1;
+    }
+    return export_file(s);
+}

@@ -1,0 +1,51 @@
+// Line records in C++: the converter's line records (line_records.h) with
+// their citation copied out of the table and their text gathered, in the
+// normal form asked for, one callback per record. This is the form in
+// which the exporters (and other C++ callers) read a file.
+//
+// Each read holds a conversion_session (session.h): one conversion at a
+// time per process, never called inside another session.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "line_records.h"
+
+namespace records {
+
+// The normal form of the record texts.
+enum class text_form { nfc, nfd, raw };
+
+struct level_value {
+    int32_t number = 0;
+    std::string text; // "" or the level's letters ("t", "a")
+};
+
+struct line_record {
+    std::string author;                  // level a ("0012")
+    std::string work;                    // level b ("001")
+    std::array<level_value, LINE_LEVELS> levels; // v, w, x, y, z
+    int32_t used_levels = 1;             // the innermost levels the work uses, 1..5
+    bool after_line_start = true;        // false: text before any ID code
+    bool heading = false;                // the line holds the title code
+    bool hyphen_joined = false;          // with -N: a line-end hyphen was dropped
+    std::string text;                    // as converted, in the form asked for
+};
+
+struct conversion {
+    std::string input;                 // path; "" for standard input
+    std::vector<std::string> options;  // morva's option words ("-r", "-U", "-p", "-N")
+    text_form form = text_form::nfc;
+};
+
+// Converts the input and calls each with every record, in order. Returns
+// 0, or 1 when the options are refused or the conversion failed (morva's
+// messages are on standard error); error then says why.
+int32_t read_records(const conversion &what, const std::function<void(const line_record &)> &each,
+                     std::string &error);
+
+} // namespace records
