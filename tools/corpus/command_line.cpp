@@ -29,8 +29,15 @@ const char *const usage_text =
     "Converts every *.txt file of SOURCE_DIR (any case) with morva into DEST_DIR.\n"
     "\n"
     "  -j N, --jobs=N  run N conversions at a time (default: the number of cores)\n"
-    "  --nfc           normalise the outputs to Unicode NFC\n"
+    "  --format=F      text (morva's output, the default), jsonl, tsv or tei:\n"
+    "                  one record per line with its CTS URN and citation\n"
+    "                  (tei: one TEI P5 document per work)\n"
+    "  --unit=LEVEL    with jsonl or tsv: one record per unit of that level\n"
+    "                  (e.g. chapter), its lines joined by a blank\n"
+    "  --nfc           normalise the outputs to Unicode NFC (the default of\n"
+    "                  jsonl, tsv and tei)\n"
     "  --nfd           normalise the outputs to Unicode NFD\n"
+    "  --raw           with jsonl, tsv or tei: the converter's own forms, not NFC\n"
     "  --greek         convert every file as Greek (default: chosen per file)\n"
     "  --latin         convert every file as Latin, i.e. with morva -r\n"
     "  --titles        with -W: per-work files named by the disc's tables,\n"
@@ -137,7 +144,7 @@ unsigned available_cores()
 // The options of morva-corpus itself. Those without a short letter have
 // codes above the range of characters.
 enum LongOnly { option_nfc = 256, option_nfd, option_greek, option_latin, option_version,
-                option_titles, option_list, option_json };
+                option_titles, option_list, option_json, option_format, option_unit, option_raw };
 
 constexpr const char *short_options = ":j:qh";
 const struct option long_options[] = {
@@ -152,6 +159,9 @@ const struct option long_options[] = {
     {"titles", no_argument, nullptr, option_titles},
     {"list", no_argument, nullptr, option_list},
     {"json", no_argument, nullptr, option_json},
+    {"format", required_argument, nullptr, option_format},
+    {"unit", required_argument, nullptr, option_unit},
+    {"raw", no_argument, nullptr, option_raw},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -166,6 +176,19 @@ bool set_exclusive(Choice &setting, Choice value, const char *names)
     }
     setting = value;
     return true;
+}
+
+// --format: text, jsonl, tsv or tei.
+int take_format(const char *word)
+{
+    const std::string name = word;
+    if (name == "text" || name == "jsonl" || name == "tsv" || name == "tei") {
+        settings.format = name == "jsonl" ? Format::jsonl : name == "tsv" ? Format::tsv
+                          : name == "tei" ? Format::tei : Format::text;
+        return go_on;
+    }
+    std::fprintf(stderr, "morva-corpus: --format takes text, jsonl, tsv or tei, not '%s'\n", word);
+    return exit_usage;
 }
 
 void complain_unknown(const char *word)
@@ -189,6 +212,9 @@ int take_option(int code, char **argv)
     case option_titles: settings.titles = true; return go_on;
     case option_list: settings.list = true; return go_on;
     case option_json: settings.json = true; return go_on;
+    case option_format: return take_format(optarg);
+    case option_unit: settings.unit = optarg; return go_on;
+    case option_raw: settings.raw_forms = true; return go_on;
     case 'h': put_standard_output(usage_text); return exit_ok;
     case option_version: put_standard_output("morva-corpus " MORVA_VERSION "\n"); return exit_ok;
     case option_nfc:
@@ -295,8 +321,14 @@ int read_command_line(int argc, char **argv)
     int status = take_morva_options(std::vector<std::string>(argv + std::min(own_end + 1, argc), argv + argc));
     if (status != go_on)
         return status;
-    if (settings.titles && !settings.per_work)
+    if (settings.titles && !per_work_outputs())
         return complain_usage("--titles names per-work files: give -W after \"--\"");
+    if (!settings.unit.empty() && settings.format != Format::jsonl && settings.format != Format::tsv)
+        return complain_usage("--unit goes with --format jsonl or tsv");
+    if (settings.raw_forms && settings.format == Format::text)
+        return complain_usage("--raw goes with --format jsonl, tsv or tei (text is in the converter's forms by default)");
+    if (settings.raw_forms && settings.form != NormalForm::none)
+        return complain_usage("--raw excludes --nfc and --nfd");
     settings.source = argv[optind];
     settings.dest = argv[optind + 1];
     if (settings.jobs == 0)

@@ -37,6 +37,9 @@ constexpr int go_on = -1;
 
 enum class NormalForm { none, nfc, nfd };
 
+// What each file becomes: morva's text, or an export by morva-export.
+enum class Format { text, jsonl, tsv, tei };
+
 // The language of a file's text: Greek is morva's default, Latin is morva -r.
 enum class Language { unknown, greek, latin };
 
@@ -48,10 +51,13 @@ struct Settings {
     bool per_work = false;              // -W among the morva options
     bool roman_option = false;          // -r among the morva options
     bool titles = false, list = false, json = false; // --titles, --list, --json
+    Format format = Format::text;       // --format
+    std::string unit;                   // --unit LEVEL (jsonl, tsv)
+    bool raw_forms = false;             // --raw: the converter's own forms in an export
     std::vector<std::string> morva_options;
     fs::path source, dest;              // absolute once checked
     fs::path scratch;                   // this run's temporaries, inside DEST_DIR
-    std::string morva_path;
+    std::string morva_path;             // the program run per file: morva, or morva-export
 };
 
 // One input file and what became of it.
@@ -71,6 +77,12 @@ struct Job {
 };
 
 extern Settings settings;
+
+// True when each input gives a directory of per-work files: with -W, and
+// for TEI (one document per work).
+bool per_work_outputs();
+// The extension of the output files: ".txt", ".jsonl", ".tsv" or ".xml".
+const char *output_extension();
 extern std::deque<Job> jobs;      // a deque: a Job holds an atomic and cannot move
 
 extern std::atomic<size_t> next_job;

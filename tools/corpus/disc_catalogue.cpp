@@ -27,11 +27,11 @@ void report_problems()
         std::fprintf(stderr, "morva-corpus: %s; its names are left out\n", disc::describe(problem).c_str());
 }
 
-// The work citation in a per-work file name "<stem>-<work>.txt", or
+// The work citation in a per-work file name "<stem>-<work>.EXT", or
 // nothing for another file (the text before the first work).
 bool work_of_file(const std::string &stem, const std::string &file, std::string &work)
 {
-    const std::string prefix = stem + "-", suffix = ".txt";
+    const std::string prefix = stem + "-", suffix = output_extension();
     if (file.size() < prefix.size() + suffix.size() || file.compare(0, prefix.size(), prefix) != 0
         || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
@@ -60,8 +60,8 @@ Language language_by_author_table(const std::string &name)
 std::string published_name(size_t index)
 {
     const Job &job = jobs[index];
-    if (!settings.per_work)
-        return job.stem + ".txt";
+    if (!per_work_outputs())
+        return job.stem + output_extension();
     if (!settings.titles)
         return job.stem;
     const std::string author = disc::author_name(tables, disc::table_key(job.name));
@@ -89,7 +89,7 @@ std::string name_work_outputs(size_t index, std::vector<fs::path> &outputs)
         fallbacks.push_back(file);
         positions.push_back(i);
     }
-    std::vector<std::string> names = settings.titles ? disc::titled_file_names(titled, fallbacks) : fallbacks;
+    std::vector<std::string> names = settings.titles ? disc::titled_file_names(titled, fallbacks, output_extension()) : fallbacks;
     for (size_t k = 0; k < names.size(); k++) {
         fs::path &output = outputs[positions[k]];
         const fs::path renamed = output.parent_path() / names[k];
@@ -116,7 +116,7 @@ bool write_catalogue()
         if (!scan.error.empty())
             std::fprintf(stderr, "morva-corpus: catalogue: %s\n", scan.error.c_str());
         std::map<std::string, std::vector<std::string>> outputs = work_outputs[index];
-        if (!settings.per_work && !job.failed)
+        if (!per_work_outputs() && !job.failed)
             for (const disc::work_scan &work : scan.works)
                 outputs[disc::work_file_key(work.work)] = {published_name(index)};
         std::vector<disc::catalogue_row> file_rows =

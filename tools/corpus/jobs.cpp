@@ -57,7 +57,7 @@ std::string foreign_contents(const fs::path &directory)
 // else than per-work files is left as it is, and the file fails.
 std::string publish(const fs::path &temporary, const fs::path &final_path)
 {
-    if (!settings.per_work) {
+    if (!per_work_outputs()) {
         if (rename(temporary.c_str(), final_path.c_str()) != 0)
             return "cannot rename the output to " + final_path.string() + ": " + std::strerror(errno);
         return "";
@@ -108,8 +108,36 @@ std::string sample_of(int fd)
 // options, then an empty input name (standard input, which morva-corpus
 // feeds) and the output name. morva normalises as it writes, per-work files
 // included, so every output is byte for byte that of morva alone.
+// The words of a morva-export run: the format, the file's name and its
+// language, the disc's tables, the text form (NFC unless --nfd or --raw),
+// the unit, per-work files, the output name, then the morva options
+// without -W (morva-export names the per-work files itself). The input
+// comes on standard input, as for morva.
+std::vector<std::string> export_words(const Job &job, const std::string &output_name)
+{
+    static const char *const format_names[] = {"text", "jsonl", "tsv", "tei"};
+    std::vector<std::string> words{settings.morva_path, "--format", format_names[static_cast<int>(settings.format)],
+                                   "--name", job.name, "--tables", settings.source.string(),
+                                   job.language == Language::latin ? "--latin" : "--greek",
+                                   settings.raw_forms ? "--raw" : settings.form == NormalForm::nfd ? "--nfd" : "--nfc"};
+    if (!settings.unit.empty()) {
+        words.push_back("--unit");
+        words.push_back(settings.unit);
+    }
+    if (settings.per_work)
+        words.push_back("--per-work");
+    words.push_back(output_name);
+    words.push_back("--");
+    for (const std::string &option : settings.morva_options)
+        if (option != "-W" && !(job.language == Language::latin && option == "-r"))
+            words.push_back(option);
+    return words;
+}
+
 std::vector<std::string> morva_words(const Job &job, const std::string &output_name)
 {
+    if (settings.format != Format::text)
+        return export_words(job, output_name);
     std::vector<std::string> words{settings.morva_path};
     if (job.language == Language::latin && !settings.roman_option)
         words.push_back("-r");
@@ -129,8 +157,9 @@ std::string convert_into_temporary(size_t index, int input_fd)
     const fs::path temporary = job_temporary(index);
     std::string work_dir = settings.scratch.string();
     std::string output_name = temporary.filename().string();
-    if (settings.per_work) {
-        // morva names the per-work files "<output>-<work>.txt" after its output name.
+    if (per_work_outputs()) {
+        // morva (and morva-export) name the per-work files
+        // "<output>-<work>.EXT" after the output name.
         if (mkdir(temporary.c_str(), 0777) != 0)
             return "cannot create " + temporary.string() + ": " + std::strerror(errno);
         work_dir = temporary.string();
@@ -148,7 +177,7 @@ std::string convert_into_temporary(size_t index, int input_fd)
 std::string list_outputs(size_t index, std::vector<fs::path> &outputs)
 {
     const fs::path temporary = job_temporary(index);
-    if (!settings.per_work) {
+    if (!per_work_outputs()) {
         outputs.push_back(temporary);
         return "";
     }
@@ -205,7 +234,7 @@ void convert_job(size_t index)
     std::vector<fs::path> outputs;
     if (failure.empty())
         failure = list_outputs(index, outputs);
-    if (failure.empty() && settings.per_work)
+    if (failure.empty() && per_work_outputs())
         failure = name_work_outputs(index, outputs);
     if (failure.empty())
         failure = count_output_bytes(index, outputs);

@@ -104,9 +104,10 @@ int prepare(int argc, char **argv)
     if (status == go_on)
         status = check_directories();
     if (status == go_on) {
-        settings.morva_path = find_morva();
+        const char *program = settings.format == Format::text ? "morva" : "morva-export";
+        settings.morva_path = find_program(program);
         if (settings.morva_path.empty()) {
-            std::fputs("morva-corpus: the morva program is neither beside morva-corpus nor on PATH\n", stderr);
+            std::fprintf(stderr, "morva-corpus: the %s program is neither beside morva-corpus nor on PATH\n", program);
             status = exit_usage;
         }
     }

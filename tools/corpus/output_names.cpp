@@ -17,7 +17,7 @@ namespace {
 // The output as the messages show it: a directory with a "/" after it.
 std::string shown_output(const std::string &name)
 {
-    return name + (settings.per_work ? "/" : "");
+    return name + (per_work_outputs() ? "/" : "");
 }
 
 // The reserved name that name takes, or nullptr.

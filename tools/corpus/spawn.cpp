@@ -191,13 +191,13 @@ int reap_child(pid_t pid)
 
 } // namespace
 
-std::string find_morva()
+std::string find_program(const std::string &program)
 {
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
         self[length] = '\0';
-        std::string beside = (fs::path(self).parent_path() / "morva").string();
+        std::string beside = (fs::path(self).parent_path() / program).string();
         if (is_executable_file(beside))
             return beside;
     }
@@ -209,7 +209,7 @@ std::string find_morva()
         if (end == std::string::npos)
             end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
-        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/morva";
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
         if (is_executable_file(candidate))
             return fs::absolute(candidate).string();
         start = end + 1;

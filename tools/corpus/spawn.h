@@ -8,9 +8,9 @@
 
 #include "corpus.h"
 
-// The morva binary: the one beside this program, else the first on PATH;
-// an empty text when there is none.
-std::string find_morva();
+// The program (morva, morva-export): the one beside this program, else the
+// first on PATH; an empty text when there is none.
+std::string find_program(const std::string &program);
 
 // Runs morva with the given words in the directory work_dir, with the file
 // input_fd on its standard input; its standard output and standard error,

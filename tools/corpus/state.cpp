@@ -2,6 +2,23 @@
 #include "corpus.h"
 
 Settings settings;
+
+bool per_work_outputs()
+{
+    return settings.per_work || settings.format == Format::tei;
+}
+
+const char *output_extension()
+{
+    switch (settings.format) {
+    case Format::jsonl: return ".jsonl";
+    case Format::tsv: return ".tsv";
+    case Format::tei: return ".xml";
+    case Format::text: break;
+    }
+    return ".txt";
+}
+
 std::deque<Job> jobs;
 
 std::atomic<size_t> next_job{0};
