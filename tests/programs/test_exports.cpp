@@ -1,0 +1,328 @@
+// morva-corpus --format jsonl, tsv and tei on the sample disc, checked by
+// the sources and by the exports' own consumers: the JSON Lines records
+// are the lines of the Unicode sources in text/ with their citations, line
+// for line in every work, and Python's json and pandas read them; the TSV
+// rows give back the same fields; every TEI file is well-formed (xmllint)
+// and valid TEI P5 (jing with tei_all.rng beside the checkout); --unit
+// gives the sections of a chapter and the lines of a book as one record.
+// Then a disc without its tables, and an input of no known language.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using test_support::ProgramRun;
+using test_support::read_file;
+using test_support::run_program;
+using test_support::ScratchDirectory;
+
+// The sample disc in dir: the tables, and the corpus files under the names
+// they have on the disc; tables false leaves the tables out.
+void make_disc(const fs::path &dir, bool tables = true)
+{
+    fs::create_directories(dir);
+    if (tables)
+        for (const char *table : {"AUTHTAB.DIR", "TLG0012.IDT", "LAT0690.IDT", "LAT0448.IDT"})
+            fs::copy_file(fs::path(MORVA_DISC_DIR) / table, dir / table);
+    const std::pair<const char *, const char *> texts[] = {
+        {"homer-tlg0012.txt", "TLG0012.TXT"}, {"vergil-lat0690.txt", "LAT0690.TXT"}, {"caesar-lat0448.txt", "LAT0448.TXT"}};
+    for (const auto &[corpus, disc_name] : texts)
+        fs::copy_file(fs::path(MORVA_CORPUS_DIR) / corpus, dir / disc_name);
+}
+
+// One export of the sample disc per format (and per unit), made once;
+// what it wrote on standard error in *err (nothing is expected there
+// without it).
+const fs::path &exported(const std::string &name, const std::vector<std::string> &options, std::string *err = nullptr)
+{
+    static ScratchDirectory dir;
+    static std::map<std::string, fs::path> made;
+    if (made.empty())
+        make_disc(dir / "disc");
+    auto it = made.find(name);
+    if (it != made.end())
+        return it->second;
+    std::vector<std::string> words{MORVA_CORPUS_BINARY, "-q"};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back((dir / "disc").string());
+    words.push_back((dir / name).string());
+    const ProgramRun run = run_program(words);
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (err != nullptr)
+        *err = run.err;
+    else
+        EXPECT_EQ(run.err, "");
+    return made.emplace(name, dir / name).first->second;
+}
+
+std::vector<std::string> lines_of(const fs::path &path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct source_line {
+    std::string citation, text;
+};
+
+// The cited lines of a work in text/ (its header left out).
+std::vector<source_line> source_lines(const std::string &work)
+{
+    std::vector<source_line> lines;
+    for (const std::string &line : lines_of(fs::path(MORVA_CORPUS_DIR) / "text" / (work + ".txt"))) {
+        if (line.rfind("# ", 0) == 0)
+            continue;
+        const size_t tab = line.find('\t');
+        lines.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    }
+    return lines;
+}
+
+// The comparison of the corpus README: Roman colons print as the raised
+// dot, and the book headings' form feed appears only with -p.
+std::string comparable(const std::string &s)
+{
+    std::string out;
+    for (const char c : s) {
+        if (c == ':')
+            out += "\u00b7";
+        else if (c != '\f')
+            out += c;
+    }
+    return out;
+}
+
+// The records of a JSON Lines file, each line parsed on its own (strict JSON).
+std::vector<nlohmann::ordered_json> records_of(const fs::path &path)
+{
+    std::vector<nlohmann::ordered_json> records;
+    for (const std::string &line : lines_of(path))
+        records.push_back(nlohmann::ordered_json::parse(line));
+    return records;
+}
+
+// The records of one work, by its URN ("urn:cts:latinLit:phi0448.phi001").
+std::vector<nlohmann::ordered_json> work_records(const std::vector<nlohmann::ordered_json> &all, const std::string &urn)
+{
+    std::vector<nlohmann::ordered_json> found;
+    for (const auto &r : all)
+        if (r["urn"].get<std::string>().rfind(urn + ":", 0) == 0)
+            found.push_back(r);
+    return found;
+}
+
+struct disc_work {
+    const char *file, *urn, *source, *author, *title;
+    std::vector<const char *> levels;
+};
+
+const std::vector<disc_work> disc_works = {
+    {"TLG0012.jsonl", "urn:cts:greekLit:tlg0012.tlg001", "tlg0012.tlg001", "Homerus Epic.", "Ilias", {"Book", "line"}},
+    {"TLG0012.jsonl", "urn:cts:greekLit:tlg0012.tlg002", "tlg0012.tlg002", "Homerus Epic.", "Odyssea", {"Book", "line"}},
+    {"TLG0012.jsonl", "urn:cts:greekLit:tlg0012.tlg003", "tlg0012.tlg003", "Homerus Epic.", "Epigrammata", {"Epigram", "line"}},
+    {"LAT0690.jsonl", "urn:cts:latinLit:phi0690.phi001", "phi0690.phi001", "P. Vergilius Maro", "Eclogae", {"poem", "line"}},
+    {"LAT0690.jsonl", "urn:cts:latinLit:phi0690.phi002", "phi0690.phi002", "P. Vergilius Maro", "Georgica", {"book", "line"}},
+    {"LAT0690.jsonl", "urn:cts:latinLit:phi0690.phi003", "phi0690.phi003", "P. Vergilius Maro", "Aeneis", {"book", "line"}},
+    {"LAT0448.jsonl", "urn:cts:latinLit:phi0448.phi001", "phi0448.phi001", "C. Iulius Caesar", "De Bello Gallico",
+     {"book", "chapter", "section"}},
+};
+
+TEST(Exports, JsonlRecordsAreTheSourceLinesWithTheirCitations)
+{
+    const fs::path &dir = exported("jsonl", {"--format", "jsonl"});
+    size_t total = 0;
+    for (const disc_work &work : disc_works) {
+        SCOPED_TRACE(work.urn);
+        const auto records = work_records(records_of(dir / work.file), work.urn);
+        const std::vector<source_line> source = source_lines(work.source);
+        ASSERT_EQ(records.size(), source.size());
+        for (size_t i = 0; i < source.size(); i++) {
+            const auto &r = records[i];
+            ASSERT_EQ(r["urn"], std::string(work.urn) + ":" + source[i].citation) << "line " << i;
+            ASSERT_EQ(r["passage"], source[i].citation);
+            EXPECT_EQ(comparable(r["text"]), comparable(source[i].text)) << source[i].citation;
+            EXPECT_EQ(r["head"], source[i].citation.ends_with(".t")) << source[i].citation;
+            EXPECT_EQ(r["author"]["name"], work.author);
+            EXPECT_EQ(r["work"]["title"], work.title);
+            // The citation object: the levels in order, their values the passage's parts.
+            std::vector<std::string> names, values;
+            for (const auto &[name, value] : r["citation"].items()) {
+                names.push_back(name);
+                values.push_back(value);
+            }
+            ASSERT_EQ(names, std::vector<std::string>(work.levels.begin(), work.levels.end()));
+            std::string joined;
+            for (const std::string &v : values)
+                joined += (joined.empty() ? "" : ".") + v;
+            EXPECT_EQ(joined, source[i].citation);
+        }
+        total += records.size();
+    }
+    // Every record belongs to one of the seven works.
+    size_t in_files = 0;
+    for (const char *file : {"TLG0012.jsonl", "LAT0690.jsonl", "LAT0448.jsonl"})
+        in_files += lines_of(dir / file).size();
+    EXPECT_EQ(in_files, total);
+}
+
+TEST(Exports, JsonlIsReadByPythonJsonAndPandas)
+{
+    const fs::path &dir = exported("jsonl", {"--format", "jsonl"});
+    const ProgramRun run = run_program({MORVA_PANDAS_PYTHON, MORVA_TESTS_DIR "/exports/check_jsonl.py",
+                                        (dir / "TLG0012.jsonl").string(), (dir / "LAT0690.jsonl").string(),
+                                        (dir / "LAT0448.jsonl").string()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+// Undoes the four escapes of a TSV field.
+std::string unescaped(const std::string &field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); i++) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        const char next = field[++i];
+        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
+TEST(Exports, TsvRowsGiveBackTheRecordsFields)
+{
+    const fs::path &tsv = exported("tsv", {"--format", "tsv"});
+    const fs::path &jsonl = exported("jsonl", {"--format", "jsonl"});
+    for (const char *stem : {"TLG0012", "LAT0690", "LAT0448"}) {
+        SCOPED_TRACE(stem);
+        const std::vector<std::string> rows = lines_of(tsv / (std::string(stem) + ".tsv"));
+        const auto records = records_of(jsonl / (std::string(stem) + ".jsonl"));
+        ASSERT_EQ(rows.size(), records.size() + 1);
+        EXPECT_EQ(rows[0], "urn\tcitation\ttext");
+        for (size_t i = 0; i < records.size(); i++) {
+            const std::string &row = rows[i + 1];
+            const size_t first = row.find('\t'), second = row.find('\t', first + 1);
+            ASSERT_NE(second, std::string::npos) << row;
+            ASSERT_EQ(row.find('\t', second + 1), std::string::npos) << row;
+            EXPECT_EQ(unescaped(row.substr(0, first)), records[i]["urn"]);
+            EXPECT_EQ(unescaped(row.substr(first + 1, second - first - 1)), records[i]["passage"]);
+            EXPECT_EQ(unescaped(row.substr(second + 1)), records[i]["text"]);
+        }
+    }
+}
+
+TEST(Exports, TeiFilesAreWellFormedAndValidTeiP5)
+{
+    const fs::path &dir = exported("tei", {"--format", "tei"});
+    std::vector<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(dir))
+        if (entry.path().extension() == ".xml")
+            files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 7u); // one document per work
+    ASSERT_NE(std::string(MORVA_XMLLINT), "") << "xmllint (libxml2-utils) is needed";
+    std::vector<std::string> words{MORVA_XMLLINT, "--noout"};
+    words.insert(words.end(), files.begin(), files.end());
+    const ProgramRun wellformed = run_program(words);
+    EXPECT_EQ(wellformed.status, 0) << wellformed.err;
+    EXPECT_EQ(wellformed.err, "");
+    const fs::path schema = fs::path(MORVA_SOURCE_DIR) / ".." / "shared" / "schemas" / "tei_all.rng";
+    if (!fs::exists(schema))
+        GTEST_SKIP() << "no TEI schema at " << schema << ": TEI validation skipped";
+    ASSERT_NE(std::string(MORVA_JING), "") << "jing is needed to validate TEI";
+    words = {MORVA_JING, schema.string()};
+    words.insert(words.end(), files.begin(), files.end());
+    const ProgramRun valid = run_program(words);
+    EXPECT_EQ(valid.status, 0) << valid.out;
+    EXPECT_EQ(valid.out, "");
+}
+
+TEST(Exports, TeiCitesEveryLineByTheUrnOfItsWork)
+{
+    // The Aeneid: edition div by its URN, a book div, lines by number.
+    const fs::path &dir = exported("tei", {"--format", "tei"});
+    const std::string xml = read_file(dir / "LAT0690" / "LAT0690-003.xml");
+    EXPECT_NE(xml.find("<div type=\"edition\" n=\"urn:cts:latinLit:phi0690.phi003\">"), std::string::npos);
+    EXPECT_NE(xml.find("<div type=\"textpart\" subtype=\"book\" n=\"10\">"), std::string::npos);
+    EXPECT_NE(xml.find("<l n=\"62b\">"), std::string::npos);
+    EXPECT_NE(xml.find("<text xml:lang=\"la\">"), std::string::npos);
+    const std::string caesar = read_file(dir / "LAT0448" / "LAT0448-001.xml");
+    EXPECT_NE(caesar.find("<head>{COMMENTARIUS PRIMUS}</head>\n<p n=\"1\">Gallia est omnis"), std::string::npos);
+    EXPECT_NE(caesar.find("matchPattern=\"(\\w+)\\.(\\w+)\\.(\\w+)\""), std::string::npos);
+}
+
+TEST(Exports, UnitsJoinTheLinesOfAChapterAndOfABook)
+{
+    // Only Caesar has chapters: the other works say so and keep their lines.
+    std::string err;
+    const fs::path &chapters = exported("chapters", {"--format", "jsonl", "--unit", "chapter"}, &err);
+    EXPECT_NE(err.find("LAT0690.TXT: work 003 has no level 'chapter'; its lines are exported one by one"),
+              std::string::npos) << err;
+    const auto caesar = records_of(chapters / "LAT0448.jsonl");
+    // The source's sections, joined by a blank per book.chapter.
+    std::vector<std::pair<std::string, std::string>> want;
+    for (const source_line &line : source_lines("phi0448.phi001")) {
+        if (line.citation.ends_with(".t"))
+            continue;
+        const std::string chapter = line.citation.substr(0, line.citation.rfind('.'));
+        if (want.empty() || want.back().first != chapter)
+            want.push_back({chapter, comparable(line.text)});
+        else
+            want.back().second += " " + comparable(line.text);
+    }
+    std::vector<std::pair<std::string, std::string>> have;
+    for (const auto &r : caesar)
+        if (!r["head"].get<bool>())
+            have.push_back({r["passage"], comparable(r["text"])});
+    EXPECT_EQ(have.size(), 404u);
+    ASSERT_EQ(have.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++)
+        ASSERT_EQ(have[i], want[i]) << i;
+
+    const fs::path &books = exported("books", {"--format", "jsonl", "--unit", "book"}, &err);
+    const auto iliad = work_records(records_of(books / "TLG0012.jsonl"), "urn:cts:greekLit:tlg0012.tlg001");
+    size_t units = 0;
+    for (const auto &r : iliad)
+        units += !r["head"].get<bool>();
+    EXPECT_EQ(units, 24u);
+    EXPECT_EQ(iliad.back()["urn"], "urn:cts:greekLit:tlg0012.tlg001:24");
+}
+
+TEST(Exports, ADiscWithoutTablesCitesByIdsAndLevelLetters)
+{
+    ScratchDirectory dir;
+    make_disc(dir / "disc", false);
+    const ProgramRun run = run_program({MORVA_CORPUS_BINARY, "-q", "--format", "jsonl", (dir / "disc").string(),
+                                        (dir / "out").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto records = records_of(dir / "out" / "LAT0448.jsonl");
+    ASSERT_EQ(records.size(), 2158u);
+    const auto &first = records[1];
+    EXPECT_EQ(first["urn"], "urn:cts:latinLit:phi0448.phi001:1.1.1");
+    EXPECT_EQ(first["author"], nlohmann::ordered_json({{"id", "0448"}, {"name", nullptr}}));
+    EXPECT_EQ(first["work"], nlohmann::ordered_json({{"id", "001"}, {"title", nullptr}}));
+    EXPECT_EQ(first["citation"], nlohmann::ordered_json({{"x", "1"}, {"y", "1"}, {"z", "1"}}));
+}
+
+TEST(Exports, AnInputOfNoKnownLanguageIsRefusedByName)
+{
+    const ProgramRun run = run_program({MORVA_EXPORT_BINARY, "--format", "jsonl", "--input",
+                                        std::string(MORVA_CORPUS_DIR) + "/sample-homer.txt", "--name", "NOTES.TXT", "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "morva-export: NOTES.TXT: unknown language (give --greek or --latin)\n");
+}
+
+} // namespace
