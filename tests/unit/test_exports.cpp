@@ -1,0 +1,172 @@
+// The exports' writers on names and texts that a disc may bring: XML and
+// JSON specials, control bytes and bytes that are no UTF-8 are escaped,
+// replaced or refused, never written raw; the TSV escape is reversible;
+// and the passage of a level follows the documented mapping.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "catalogue.h"
+#include "export.h"
+
+namespace {
+
+using namespace exporter;
+
+// What a writer wrote, through a memory stream.
+class memory_output {
+public:
+    memory_output() : file_(open_memstream(&data_, &size_)) {}
+    ~memory_output()
+    {
+        std::fclose(file_);
+        std::free(data_);
+    }
+    std::FILE *file() { return file_; }
+    std::string text()
+    {
+        std::fflush(file_);
+        return std::string(data_, size_);
+    }
+
+private:
+    char *data_ = nullptr;
+    size_t size_ = 0;
+    std::FILE *file_;
+};
+
+work_names names_with(const std::string &author, const std::string &title)
+{
+    work_names names;
+    names.author_id = "0012";
+    names.work_id = "001";
+    names.author_name = author;
+    names.title = title;
+    names.levels = {{3, "book"}, {4, "line"}};
+    return names;
+}
+
+cited_record record_with(const std::string &text, bool heading = false)
+{
+    cited_record r;
+    r.values = {"1", heading ? "t" : "1"};
+    r.passage = heading ? "1.t" : "1.1";
+    r.urn = "urn:cts:greekLit:tlg0012.tlg001:" + r.passage;
+    r.text = text;
+    r.heading = heading;
+    return r;
+}
+
+TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
+{
+    const struct {
+        std::string name, expected; // the name, and what a JSON reader gets back
+    } cases[] = {
+        {"Homerus \"Epic.\"", "Homerus \"Epic.\""},
+        {"back\\slash </script> & co", "back\\slash </script> & co"},
+        {"tab\there\nline\rcr\x01\x1f\x7f", "tab\there\nline\rcr\x01\x1f\x7f"},
+        {"cut \xCE", "cut \xEF\xBF\xBD"},          // a character cut short
+        {"stray \xFF\xFE!", "stray \xEF\xBF\xBD\xEF\xBF\xBD!"},
+        {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xCE\xBC\xE1\xBF\x86\xCE\xBD\xCE\xB9\xCE\xBD", "\xCE\xBC\xE1\xBF\x86\xCE\xBD\xCE\xB9\xCE\xBD"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        memory_output out;
+        const auto writer = jsonl_writer(out.file(), {"TLG0012.TXT", language::greek});
+        ASSERT_EQ(writer->begin_work(names_with(c.name, c.name)), "");
+        ASSERT_EQ(writer->record(record_with(c.name)), "");
+        ASSERT_EQ(writer->end_work(), "");
+        const std::string line = out.text();
+        ASSERT_EQ(line.find('\n'), line.size() - 1) << "one record, one line";
+        const auto record = nlohmann::ordered_json::parse(line);
+        EXPECT_EQ(record["author"]["name"], c.expected);
+        EXPECT_EQ(record["work"]["title"], c.expected);
+        EXPECT_EQ(record["text"], c.expected);
+    }
+}
+
+TEST(ExportWriters, TeiEscapesSpecialsAndRefusesWhatXmlCannotHold)
+{
+    {
+        memory_output out;
+        const auto writer = tei_writer(out.file(), {"TLG0012.TXT", language::greek});
+        ASSERT_EQ(writer->begin_work(names_with("A & B <C>", "\"Ilias\"")), "");
+        ASSERT_EQ(writer->record(record_with("x < y & \fz", true)), "");
+        ASSERT_EQ(writer->end_work(), "");
+        const std::string xml = out.text();
+        EXPECT_NE(xml.find("<author>A &amp; B &lt;C&gt;</author>"), std::string::npos);
+        EXPECT_NE(xml.find("<title>&quot;Ilias&quot;</title>"), std::string::npos);
+        EXPECT_NE(xml.find("<head>x &lt; y &amp; <pb/>z</head>"), std::string::npos) << "a form feed is a page break";
+    }
+    const struct {
+        const char *what;
+        std::string author, title, text, complaint;
+    } refused[] = {
+        {"a control byte in the title", "Homerus", "Ilias\x01", "x", "the work's title holds a control character"},
+        {"a control byte in the author", "Homer\x1b", "Ilias", "x", "the author's name holds a control character"},
+        {"a control byte in a line", "Homerus", "Ilias", "a\x02" "b", "the text of 1.1 holds a control character"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        memory_output out;
+        const auto writer = tei_writer(out.file(), {"TLG0012.TXT", language::greek});
+        std::string problem = writer->begin_work(names_with(c.author, c.title));
+        if (problem.empty())
+            problem = writer->record(record_with(c.text));
+        EXPECT_NE(problem.find(c.complaint), std::string::npos) << problem;
+        EXPECT_EQ(out.text().find_first_of("\x01\x02\x1b"), std::string::npos) << "nothing written raw";
+    }
+}
+
+// Undoes the four escapes of a TSV field, as a reader of the file does.
+std::string unescaped(const std::string &field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); i++) {
+        if (field[i] == '\\' && i + 1 < field.size()) {
+            const char next = field[++i];
+            out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+TEST(ExportWriters, TsvEscapeIsReversibleAndKeepsARowOnOneLine)
+{
+    for (const std::string text : {"plain", "a\tb", "a\nb", "a\rb", "back\\slash", "\\t is not a tab", "\\\\\t\n\r",
+                                   "ends in \\", "\t\t", ""}) {
+        const std::string field = disc::tsv_field(text);
+        EXPECT_EQ(field.find_first_of("\t\n\r"), std::string::npos) << field;
+        EXPECT_EQ(unescaped(field), text) << field;
+    }
+}
+
+TEST(ExportWriters, PassageValuesOfEmptyZeroLetteredAndHeadingLevels)
+{
+    const struct {
+        int32_t number;
+        const char *text;
+        bool heading_lowest;
+        const char *value;
+    } cases[] = {
+        {1, "", false, "1"},   {14, "a", false, "14a"}, {0, "", false, "0"},
+        {0, "t", false, "t"},  {1, "t", true, "t"},     {62, "b", false, "62b"},
+        {0, "", true, "0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(level_value({c.number, c.text}, c.heading_lowest), c.value) << c.number << c.text;
+    EXPECT_EQ(work_urn(language::latin, names_with("", "")), "urn:cts:latinLit:phi0012.phi001");
+    work_names short_ids = names_with("", "");
+    short_ids.author_id = "12";
+    short_ids.work_id = "3";
+    EXPECT_EQ(work_urn(language::greek, short_ids), "urn:cts:greekLit:tlg0012.tlg003");
+}
+
+} // namespace
