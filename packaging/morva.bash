@@ -87,9 +87,13 @@ _morva_corpus()
     done
     case $prev in
         -j | --jobs) return 0 ;;    # a number of jobs
+        --unit) return 0 ;;         # a level's name
+        --format)
+            _morva_offer 'text jsonl tsv tei' "$cur"
+            return 0 ;;
     esac
     if [[ $cur == -* ]]; then
-        _morva_offer '-j --jobs -q --quiet --nfc --nfd --greek --latin --titles --list --json
+        _morva_offer '-j --jobs -q --quiet --nfc --nfd --raw --format --unit --greek --latin --titles --list --json
             -h --help --version --' "$cur"
     else
         _morva_offer_paths -d "$cur"

@@ -72,7 +72,9 @@ $morva_letters|morva-corpus src dst -- ''
 |morva-corpus src dst -- -Z ''
 |morva-corpus src dst -- -r -e ''
 $morva_letters|morva-corpus src dst -- -e -e -
--- --greek --help --json --jobs --latin --list --nfc --nfd --quiet --titles --version -h -j -q|morva-corpus -
+-- --format --greek --help --json --jobs --latin --list --nfc --nfd --quiet --raw --titles --unit --version -h -j -q|morva-corpus -
+jsonl|morva-corpus --format j
+text tei tsv|morva-corpus --format t
 EOF_CASES
 
 if [ "$failures" -gt 0 ]; then
