@@ -301,6 +301,21 @@ TEST(Exports, UnitsJoinTheLinesOfAChapterAndOfABook)
     EXPECT_EQ(iliad.back()["urn"], "urn:cts:greekLit:tlg0012.tlg001:24");
 }
 
+TEST(Exports, ASecondExportReplacesTheFirst)
+{
+    // The per-work directories of TEI hold what an export writes there:
+    // a later run replaces them, as it replaces the directories of -W.
+    ScratchDirectory dir;
+    make_disc(dir / "disc");
+    for (int run = 0; run < 2; run++) {
+        const ProgramRun r = run_program({MORVA_CORPUS_BINARY, "-q", "--format", "tei", "--titles",
+                                          (dir / "disc").string(), (dir / "out").string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(fs::exists(dir / "out" / "LAT0690 P. Vergilius Maro" / "003 Aeneis.xml"));
+}
+
 TEST(Exports, ADiscWithoutTablesCitesByIdsAndLevelLetters)
 {
     ScratchDirectory dir;

@@ -23,12 +23,15 @@
 
 namespace {
 
-// Whether a file of that name is one that a run with -W writes into an
-// input's directory: the per-work files and the text before the first
-// work all end in ".txt".
+// Whether a file of that name is one that a run with per-work files
+// writes into an input's directory: the per-work files and the text
+// before the first work end in ".txt", or in the extension of an export.
 bool is_per_work_file_name(const std::string &name)
 {
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
+    for (const std::string ending : {".txt", ".jsonl", ".tsv", ".xml"})
+        if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    return false;
 }
 
 // The complaint about a directory that a per-work publish would replace
