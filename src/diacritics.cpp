@@ -53,6 +53,8 @@ void mod_accents()
 // the field is 0 or 3.
 void output_accents()
 {
+    if (accents != 0)
+        note_unnormalised(optr);
     if ((accents & BREATHING_FIELD) == ACCENT_DIAERESIS)
         output_utf(COMBINING_DIAERESIS);
     switch (accents & ACCENT_FIELD) {

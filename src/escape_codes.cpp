@@ -18,6 +18,14 @@ constexpr int32_t BLANK = 0x0020;
 constexpr int32_t FORM_FEED = 0x000C;
 
 // True when n indexes an entry of table.
+// A symbol of the tables, noted for the normaliser when NFC may change it
+// or what comes before it (a combining mark, a singleton like U+0374).
+void output_symbol(int32_t code_point)
+{
+    note_if_unnormalised(optr, code_point);
+    output_utf(code_point);
+}
+
 template <std::size_t N>
 bool within(const std::array<int32_t, N> &table, int32_t n)
 {
@@ -30,7 +38,7 @@ bool within(const std::array<int32_t, N> &table, int32_t n)
 void output_entry_of(const int32_t *entries, int32_t count, int32_t n)
 {
     if (n >= 0 && n < count)
-        output_utf(entries[n]);
+        output_symbol(entries[n]);
 }
 
 // Outputs entry n of table; a number outside the table outputs nothing.
@@ -90,7 +98,7 @@ void open_quasi_bracket(int32_t n)
     if (is_overlay_number(n))
         quasi_bracket_code = quasi_bracket_open_symbol[entry];
     else
-        output_utf(quasi_bracket_open_symbol[entry]);
+        output_symbol(quasi_bracket_open_symbol[entry]);
 }
 
 // ">": ends an open overlay whatever its number (any n up to 100, negative
@@ -142,7 +150,7 @@ void handle_escape_codes(int32_t ch, int32_t n)
     case '"':
         trace_special(ch, n);
         if (is_quotation_number(n))
-            output_utf(toggle_quotation(n));
+            output_symbol(toggle_quotation(n));
         break;
     case '@':
         trace_special(ch, n);

@@ -167,6 +167,16 @@ extern char normal_held[NORMAL_HELD_SIZE];
 extern int32_t normal_held_length;
 extern char normalised[NORMALISED_BATCH_SIZE];
 extern int32_t normalised_length;
+// The places in the text of the next piece that the converter noted
+// (note_unnormalised), in ascending order: enough for a piece of Latin text
+// with a diacritic on every other letter. Where they run out, everything
+// from normal_marked_from on counts as noted.
+inline constexpr int32_t NORMAL_MARKS_MAX = 16384;
+inline constexpr int32_t NORMAL_NO_POSITION = INT32_MAX;
+extern int32_t normal_marks[NORMAL_MARKS_MAX];
+extern int32_t normal_mark_count;
+extern int32_t normal_marked_from;
+extern int32_t normal_notes_only;
 
 // Option flags, set only while the command line is read.
 extern int32_t opt_blank;         // -B
@@ -196,6 +206,23 @@ extern const char prog_version[];
 
 // Puts every variable above back to its program-start value.
 void reset_state();
+
+// True when --nfc takes the converter's NFC forms: on the fast paths, and
+// without -V, whose trace shows how full the output buffer is, as with the
+// forms of the plain output. (The reference path and -V leave all of NFC
+// to the normaliser.)
+inline bool nfc_from_tonos_forms()
+{
+    return opt_normal_form == NORMAL_NFC && fast_paths && !opt_verbose;
+}
+
+// True when vowels take the tonos forms of the Greek and Coptic block where
+// -U asks for them: with -U, and for --nfc (nfc_from_tonos_forms), since
+// NFC turns every oxia form into its tonos form.
+inline bool uses_tonos_forms()
+{
+    return opt_U370 || nfc_from_tonos_forms();
+}
 
 // ---------------------------------------------------------------------------
 // Command line (command_line.cpp)
@@ -250,6 +277,47 @@ void write_earlier_output();
 inline constexpr int32_t OUTPUT_BATCH_ROOM = 65536;
 // The same with --nfc and --nfd: the buffer is written once it holds more.
 inline constexpr int32_t NORMAL_BATCH_SIZE = 65536;
+
+// ---------------------------------------------------------------------------
+// Normalised output (normalise.cpp)
+// ---------------------------------------------------------------------------
+
+// True when the converter writes NFC itself, but for the characters it
+// notes (note_unnormalised): when --nfc takes the tonos forms
+// (nfc_from_tonos_forms) and the -e and -Z texts, the only text from
+// outside, are ASCII.
+bool converter_writes_nfc();
+// Prepares the normaliser that opt_normal_form names. Returns 0, or 1 after
+// reporting that it cannot be had.
+int32_t start_normaliser();
+// Notes that the character about to be appended at output position
+// position (of the text of the next write_normalised) may change under
+// normalisation, or change what comes before it: a combining mark.
+// Nothing unless converter_writes_nfc().
+void note_unnormalised(int32_t position);
+// The same for a character whose code point may or may not be such a
+// character: ICU decides.
+void note_if_unnormalised(int32_t position, int32_t code_point);
+// Writes count bytes of converted text to the output in the normal form of
+// opt_normal_form. The text after its last normalisation boundary is held
+// back, since what follows may change it. Returns 0, or -1 after a failed
+// write (reported, and write_failed set).
+int32_t write_normalised(const char *text, int32_t count);
+// Writes the text held back, normalised: at the end of every output file.
+// Returns 0, or -1 after a failed write.
+int32_t flush_normalised();
+// For a file opened again to append (a work that returns with -W), read
+// and write on fd: cuts the file at the last normalisation boundary of its
+// normalised text and holds the part after it back, so that it is
+// normalised together with the appended text. A file that cannot be read
+// there (not a regular file), or whose last 64 KiB hold no boundary, stays
+// as it is. Returns 0, or -1 after a failed truncation (reported, and
+// write_failed set).
+int32_t take_back_normalised_tail(int fd);
+
+// ---------------------------------------------------------------------------
+// UTF-8 encoder (inline here; output_string is in output.cpp)
+// ---------------------------------------------------------------------------
 
 // The UTF-8 form of a code point: its bytes (unused ones 0) and how many
 // there are. 0 and values above 0x10FFFF have none; a negative value is its
@@ -306,8 +374,10 @@ inline void append_utf8(const utf8_form &form)
 inline void output_form(const utf8_form &form)
 {
     append_utf8(form);
-    if (quasi_bracket_code != 0)
+    if (quasi_bracket_code != 0) {
+        note_unnormalised(optr);
         append_utf8(utf8_form_of(quasi_bracket_code));
+    }
 }
 
 // Appends a code point in UTF-8 to output_buffer, then the overlay mark
@@ -322,30 +392,6 @@ inline void output_utf2(int32_t code_point)
 {
     append_utf8(utf8_form_of(code_point));
 }
-
-// ---------------------------------------------------------------------------
-// Normalised output (normalise.cpp)
-// ---------------------------------------------------------------------------
-
-// Prepares the normaliser that opt_normal_form names. Returns 0, or 1 after
-// reporting that it cannot be had.
-int32_t start_normaliser();
-// Writes count bytes of converted text to the output in the normal form of
-// opt_normal_form. The text after its last normalisation boundary is held
-// back, since what follows may change it. Returns 0, or -1 after a failed
-// write (reported, and write_failed set).
-int32_t write_normalised(const char *text, int32_t count);
-// Writes the text held back, normalised: at the end of every output file.
-// Returns 0, or -1 after a failed write.
-int32_t flush_normalised();
-// For a file opened again to append (a work that returns with -W), read
-// and write on fd: cuts the file at the last normalisation boundary of its
-// normalised text and holds the part after it back, so that it is
-// normalised together with the appended text. A file that cannot be read
-// there (not a regular file), or whose last 64 KiB hold no boundary, stays
-// as it is. Returns 0, or -1 after a failed truncation (reported, and
-// write_failed set).
-int32_t take_back_normalised_tail(int fd);
 
 // ---------------------------------------------------------------------------
 // Text translator (translator/rules.cpp; its decisions in translator/rules.h)

@@ -5,6 +5,14 @@
 // it); the part before is normalised and written, the part after is held
 // back until the next piece or the end of the output file. Normalising the
 // parts one by one then gives the bytes of normalising the whole text.
+//
+// With --nfc on the fast paths the converter writes NFC itself (the tonos
+// forms, see uses_tonos_forms), except for the characters whose places it
+// notes here (note_unnormalised): combining marks and symbols that NFC
+// may change or that may change what comes before them. Only the span
+// around each such character, from the boundary before it to the
+// boundary after it, goes through ICU; the text between the spans is in
+// NFC already and is written as it is.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +21,7 @@
 
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include "line_records.h"
@@ -138,7 +147,165 @@ int32_t hold(const char *text, int32_t count)
     return 0;
 }
 
+// Text in normal form already that is at least this long is written from
+// where it is, after the normalised bytes before it; shorter text is
+// copied after them.
+constexpr int32_t DIRECT_WRITE_MIN = 4096;
+
+// Appends text that is in normal form already, as it is.
+int32_t copy_into_output(const char *text, int32_t count)
+{
+    if (count >= DIRECT_WRITE_MIN) {
+        if (write_normalised_bytes() < 0)
+            return -1;
+        return write_output_text(text, count);
+    }
+    OutputSink sink;
+    sink.Append(text, count);
+    return write_failed ? -1 : 0;
+}
+
+// Normalises a span between two boundaries: one that is in normal form
+// already (most are) is copied.
+int32_t normalise_span(const char *text, int32_t count)
+{
+    UErrorCode code = U_ZERO_ERROR;
+    const bool normal = normaliser->isNormalizedUTF8(icu::StringPiece(text, count), code);
+    if (U_SUCCESS(code) && normal)
+        return copy_into_output(text, count);
+    return normalise_into_output(text, count);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
+
+// The position after the character (or stray byte) at at.
+int32_t next_character(const char *text, int32_t at, int32_t count)
+{
+    UChar32 c;
+    U8_NEXT(text, at, count, c);
+    (void)c;
+    return at;
+}
+
+#pragma GCC diagnostic pop
+
+// Where the span of the noted character at mark begins: at the last
+// boundary at or before it, and never before from, a boundary itself.
+int32_t span_start(const char *text, int32_t from, int32_t mark, int32_t count)
+{
+    return from + last_boundary(text + from, next_character(text, mark, count) - from);
+}
+
+// Where the span of the noted character at mark ends: at the first
+// boundary after it, or at count.
+int32_t span_end(const char *text, int32_t mark, int32_t count)
+{
+    const int32_t after = next_character(text, mark, count);
+    return after + first_boundary(text + after, count - after);
+}
+
+// Normalises what is held back together with the piece up to its first
+// boundary. Returns the position of that boundary (count when the piece
+// has none: all of it is then held), or -1 after a failure.
+int32_t join_held(const char *text, int32_t count)
+{
+    if (normal_held_length == 0)
+        return 0;
+    const int32_t first = first_boundary(text, count);
+    if (hold(text, first) < 0)
+        return -1;
+    if (first == count)
+        return count;
+    // What is held ends at a boundary now: it normalises on its own.
+    const int32_t earlier = normal_held_length;
+    normal_held_length = 0;
+    return normalise_into_output(normal_held, earlier) < 0 ? -1 : first;
+}
+
+// Writes text from from (a boundary) on, taking the marks below until: the
+// text between their spans as it is, each span normalised alone. A span
+// that reaches the end of the piece is held back. Returns the position up
+// to which the text is taken, or -1 after a failure.
+int32_t write_marked_spans(const char *text, int32_t from, int32_t until, int32_t count)
+{
+    for (int32_t i = 0; i < normal_mark_count && normal_marks[i] < until; i++) {
+        if (normal_marks[i] < from)
+            continue; // inside the span of an earlier mark
+        const int32_t start = span_start(text, from, normal_marks[i], count);
+        const int32_t end = span_end(text, normal_marks[i], count);
+        if (copy_into_output(text + from, start - from) < 0)
+            return -1;
+        if (end == count)
+            return hold(text + start, count - start) < 0 ? -1 : count;
+        if (normalise_span(text + start, end - start) < 0)
+            return -1;
+        from = end;
+    }
+    return from;
+}
+
+// The end of a piece from from (a boundary) on, when no character of it
+// needs normalising: written as it is but for the last character, which
+// is held back, since a mark at the start of the next piece reaches back
+// to it.
+int32_t write_unmarked_end(const char *text, int32_t from, int32_t count)
+{
+    const int32_t last = from + last_boundary(text + from, count - from);
+    if (copy_into_output(text + from, last - from) < 0)
+        return -1;
+    return hold(text + last, count - last);
+}
+
+// The end of a piece from from (a boundary) on, when every character from
+// marked on may need normalising: from the boundary before marked to the
+// last boundary of the piece normalised, the rest held back.
+int32_t write_marked_end(const char *text, int32_t from, int32_t marked, int32_t count)
+{
+    const int32_t start = span_start(text, from, marked, count);
+    const int32_t last = start + last_boundary(text + start, count - start);
+    if (copy_into_output(text + from, start - from) < 0 || normalise_into_output(text + start, last - start) < 0)
+        return -1;
+    return hold(text + last, count - last);
+}
+
+// Drops the marks of the count bytes just written and moves the others to
+// their places in the text after them.
+void consume_marks(int32_t count)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < normal_mark_count; i++)
+        if (normal_marks[i] >= count)
+            normal_marks[kept++] = normal_marks[i] - count;
+    normal_mark_count = kept;
+    if (normal_marked_from != NORMAL_NO_POSITION)
+        normal_marked_from = normal_marked_from >= count ? normal_marked_from - count : NORMAL_NO_POSITION;
+}
+
+// True when the character c is in NFC on its own and nothing before it can
+// change it or be changed by it: a boundary before it (combining class 0,
+// and it does not combine with the character before), and its own NFC.
+bool stays_nfc(int32_t c)
+{
+    UErrorCode code = U_ZERO_ERROR;
+    return c >= 0 && normaliser->hasBoundaryBefore(c)
+        && normaliser->isNormalized(icu::UnicodeString(static_cast<UChar32>(c)), code) && U_SUCCESS(code);
+}
+
+bool is_ascii(const char *text)
+{
+    for (const char *c = text; *c != '\0'; c++)
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool converter_writes_nfc()
+{
+    return nfc_from_tonos_forms() && is_ascii(cformat) && is_ascii(ecite);
+}
 
 int32_t start_normaliser()
 {
@@ -147,6 +314,9 @@ int32_t start_normaliser()
                                                : icu::Normalizer2::getNFCInstance(code);
     normal_held_length = 0;
     normalised_length = 0;
+    normal_mark_count = 0;
+    normal_marked_from = NORMAL_NO_POSITION;
+    normal_notes_only = converter_writes_nfc() ? 1 : 0;
     if (U_FAILURE(code)) {
         std::fprintf(stderr, "\nmorva: output normalisation: %s\n", u_errorName(code));
         return 1;
@@ -154,21 +324,44 @@ int32_t start_normaliser()
     return 0;
 }
 
+void note_unnormalised(int32_t position)
+{
+    if (!normal_notes_only || position >= normal_marked_from)
+        return;
+    if (normal_mark_count > 0 && position <= normal_marks[normal_mark_count - 1]) {
+        // Never seen, as the output only grows between pieces; a place
+        // before the last mark makes the rest count as marked.
+        if (position < normal_marks[normal_mark_count - 1])
+            normal_marked_from = position;
+        return;
+    }
+    if (normal_mark_count == NORMAL_MARKS_MAX) {
+        normal_marked_from = position;
+        return;
+    }
+    normal_marks[normal_mark_count++] = position;
+}
+
+void note_if_unnormalised(int32_t position, int32_t code_point)
+{
+    if (normal_notes_only && !stays_nfc(code_point))
+        note_unnormalised(position);
+}
+
 int32_t write_normalised(const char *text, int32_t count)
 {
-    const int32_t first = first_boundary(text, count);
-    if (hold(text, first) < 0)
-        return -1;
-    if (first < count) {
-        // What is held ends at a boundary now: it normalises on its own.
-        const int32_t earlier = normal_held_length;
-        normal_held_length = 0;
-        const int32_t last = first + last_boundary(text + first, count - first);
-        if (normalise_into_output(normal_held, earlier) < 0 || normalise_into_output(text + first, last - first) < 0
-            || hold(text + last, count - last) < 0)
-            return -1;
+    const int32_t marked = normal_notes_only ? normal_marked_from : 0;
+    int32_t from = join_held(text, count);
+    if (from >= 0 && from < count)
+        from = write_marked_spans(text, from, std::min(marked, count), count);
+    if (from >= 0 && from < count) {
+        const int32_t end = marked < count ? write_marked_end(text, from, std::max(marked, from), count)
+                                           : write_unmarked_end(text, from, count);
+        if (end < 0)
+            from = -1;
     }
-    return write_normalised_bytes();
+    consume_marks(count);
+    return from < 0 ? -1 : write_normalised_bytes();
 }
 
 namespace {

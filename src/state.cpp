@@ -65,6 +65,10 @@ char normal_held[NORMAL_HELD_SIZE];     // converted text after the last normali
 int32_t normal_held_length;             // bytes used in normal_held
 char normalised[NORMALISED_BATCH_SIZE]; // normalised bytes not yet written
 int32_t normalised_length;              // bytes used in normalised
+int32_t normal_marks[NORMAL_MARKS_MAX]; // places noted by note_unnormalised, ascending
+int32_t normal_mark_count;              // entries used in normal_marks
+int32_t normal_marked_from = NORMAL_NO_POSITION; // from here on all counts as noted
+int32_t normal_notes_only;              // 1: only noted spans go through ICU (converter_writes_nfc)
 
 // --- Option flags ----------------------------------------------------------
 int32_t opt_blank;
@@ -139,6 +143,9 @@ void reset_state()
 
     normal_held_length = 0;
     normalised_length = 0;
+    normal_mark_count = 0;
+    normal_marked_from = NORMAL_NO_POSITION;
+    normal_notes_only = 0;
 
     opt_blank = opt_debug_cit = opt_nospace = opt_debug_special = 0;
     opt_debug_bracket = opt_U370 = opt_verbose = opt_multiple = 0;

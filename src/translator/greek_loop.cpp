@@ -423,7 +423,7 @@ template <bool Tonos, int32_t LineMode>
 
 loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
-    switch (line_mode * 2 + (opt_U370 ? 1 : 0)) {
+    switch (line_mode * 2 + (uses_tonos_forms() ? 1 : 0)) {
     case LINES_NONE * 2: return run_greek_loop<false, LINES_NONE>(from, to, out);
     case LINES_NONE * 2 + 1: return run_greek_loop<true, LINES_NONE>(from, to, out);
     case LINES_PLAIN * 2: return run_greek_loop<false, LINES_PLAIN>(from, to, out);

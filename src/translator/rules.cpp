@@ -53,7 +53,7 @@ void translate_capital()
         output_utf(capital_sigma(getnum()));
         return;
     }
-    if (opt_U370 && is_accented_char(letter))
+    if (uses_tonos_forms() && is_accented_char(letter))
         mod_accents();
     output_utf(capital_character(letter, accents));
 }
@@ -63,7 +63,7 @@ void translate_capital()
 void translate_greek_vowel(int32_t letter)
 {
     get_accents();
-    if (opt_U370)
+    if (uses_tonos_forms())
         mod_accents();
     output_utf(vowel_character(letter, accents));
 }

@@ -10,10 +10,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf8.h>
 
 #include "icu_normal_form.h"
 #include "morva.h"
 #include "files.h"
+#include "quotation.h"
+#include "symbol_tables.h"
+#include "translator/tables.h"
 
 namespace {
 
@@ -26,24 +32,65 @@ struct TempDir {
     std::string operator/(const std::string &name) const { return (scratch / name).string(); }
 };
 
+// How the normaliser is told what may need normalising: not at all (every
+// character may, as when the reference path or -V produced the text), or
+// by a note at each character that ICU says NFC may change or that may
+// change what comes before it, as the converter notes its combining marks
+// and symbols when it writes NFC itself.
+enum class notes { none, every_unstable_character };
+
+// True when NFC neither changes the character nor lets it interact with
+// what comes before it, by ICU's character properties: combining class 0
+// and NFC quick check "yes".
+bool stable_in_nfc(UChar32 c)
+{
+    return c >= 0 && u_getCombiningClass(c) == 0 && u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES;
+}
+
+// The start of every character (and stray byte) of text that is not
+// stable_in_nfc.
+std::vector<int32_t> unstable_characters(const std::string &text)
+{
+    std::vector<int32_t> starts;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t at = 0; at < length;) {
+        const int32_t start = at;
+        UChar32 c;
+        U8_NEXT(bytes, at, length, c);
+        if (!stable_in_nfc(c))
+            starts.push_back(start);
+    }
+    return starts;
+}
+
 // Feeds text to the normaliser in the pieces that the cut positions give,
 // as the driver's write-out does, and returns what reached the output.
 std::string normalise_in_pieces(const std::string &text, const std::vector<size_t> &cuts, int32_t form,
-                                const std::string &scratch)
+                                const std::string &scratch, notes noted = notes::none)
 {
     reset_state();
     opt_normal_form = form;
+    fast_paths = noted == notes::none ? 0 : 1;
     EXPECT_EQ(start_normaliser(), 0);
+    EXPECT_EQ(converter_writes_nfc(), noted != notes::none);
+    const std::vector<int32_t> marks =
+        noted == notes::none ? std::vector<int32_t>{} : unstable_characters(text);
     output_fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<size_t> ends = cuts;
+    ends.push_back(text.size());
     size_t from = 0;
-    for (size_t cut : cuts) {
-        EXPECT_EQ(write_normalised(text.data() + from, static_cast<int32_t>(cut - from)), 0);
-        from = cut;
+    for (size_t end : ends) {
+        for (int32_t mark : marks)
+            if (static_cast<size_t>(mark) >= from && static_cast<size_t>(mark) < end)
+                note_unnormalised(mark - static_cast<int32_t>(from));
+        EXPECT_EQ(write_normalised(text.data() + from, static_cast<int32_t>(end - from)), 0);
+        from = end;
     }
-    EXPECT_EQ(write_normalised(text.data() + from, static_cast<int32_t>(text.size() - from)), 0);
     EXPECT_EQ(flush_normalised(), 0);
     close(output_fd);
     output_fd = -1;
+    reset_state();
     return read_file(scratch);
 }
 
@@ -59,27 +106,159 @@ const std::vector<std::string> FIXTURES = {
     "x\xFF\xCC\x81y\xE1\x80z\xCC\x81\n\xCC\xB2",
 };
 
+// The characters of UTF-8 bytes that the converter writes: each must be
+// stable_in_nfc. Returns the first that is not, or "" when all are.
+std::string first_unstable(const std::string &bytes)
+{
+    const auto *b = reinterpret_cast<const uint8_t *>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    for (int32_t at = 0; at < length;) {
+        UChar32 c;
+        U8_NEXT(b, at, length, c);
+        if (!stable_in_nfc(c)) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
+            return hex;
+        }
+    }
+    return "";
+}
+
+std::string bytes_of(const utf8_form &form)
+{
+    return std::string(form.bytes.data(), static_cast<size_t>(form.length));
+}
+
+// The first length bytes stored in the low bytes of a table entry.
+std::string bytes_of(uint64_t entry, int32_t length)
+{
+    std::string s;
+    for (int32_t i = 0; i < length; i++)
+        s += static_cast<char>((entry >> (8 * i)) & 0xFF);
+    return s;
+}
+
+TEST(NormalisedOutput, WhatTheConverterWritesUnnotedWithNfcIsNfcByIcu)
+{
+    // With --nfc on the fast paths only combining marks, overlays and the
+    // symbols that ICU says NFC may change are noted (and normalised by
+    // ICU); everything else the converter writes goes out as it is. So
+    // every character of the tables it then writes from must be NFC on its
+    // own and unable to interact with what precedes it, by ICU: the tonos
+    // forms of the vowels and capitals, the byte pairs of the Greek loop
+    // built from them, the fixed characters of both text states, the Roman
+    // letters, the capitals of other bytes, the sigma forms, and the
+    // quotation marks that the Greek loop writes itself.
+    std::vector<std::pair<std::string, std::string>> written; // what, bytes
+    for (const vowel_form_table *table : {&tonos_vowel_forms, &tonos_capital_vowel_forms})
+        for (size_t row = VOWEL_ROW_FIRST; row < VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT; row++)
+            for (size_t set = 0; set < VOWEL_SETS; set++)
+                written.push_back({"vowel form " + std::to_string(row) + "/" + std::to_string(set),
+                                   bytes_of(table->form[row][set])});
+    for (size_t index = 0; index < PAIR_COUNT; index++)
+        if (tonos_greek_pairs.step[index] >= 0)
+            written.push_back({"pair " + std::to_string(index),
+                               bytes_of(tonos_greek_pairs.bytes[index], tonos_greek_pairs.step[index])});
+    for (size_t b = 0; b < 256; b++) {
+        written.push_back({"Greek fixed " + std::to_string(b), bytes_of(greek_bytes.fixed_form[b])});
+        written.push_back({"Roman fixed " + std::to_string(b), bytes_of(roman_bytes.fixed_form[b])});
+        if (roman_plain.code[b] <= PLAIN_FORM_MAX)
+            written.push_back({"Roman " + std::to_string(b), bytes_of(roman_plain.bytes[b], roman_plain.code[b])});
+        const uint64_t capital = capital_letters.entry[b];
+        if ((capital >> 32) <= PLAIN_FORM_MAX)
+            written.push_back({"capital " + std::to_string(b),
+                               bytes_of(capital, static_cast<int32_t>(capital >> 32))});
+    }
+    for (int32_t n = 0; n < 100; n++) {
+        written.push_back({"sigma " + std::to_string(n), bytes_of(utf8_form_of(sigma_of_number(n)))});
+        written.push_back({"capital sigma " + std::to_string(n), bytes_of(utf8_form_of(capital_sigma(n)))});
+    }
+    written.push_back({"sigma forms", bytes_of(SMALL_SIGMA_FORM) + bytes_of(FINAL_SIGMA_FORM)});
+    for (int32_t n = 0; n < QUOTATION_NUMBERS; n++)
+        for (const auto *marks : {&quotation_open_symbol, &quotation_close_symbol})
+            written.push_back({"quotation " + std::to_string(n),
+                               bytes_of(utf8_form_of((*marks)[static_cast<size_t>(n)]))});
+    size_t bytes_seen = 0;
+    for (const auto &[what, bytes] : written) {
+        EXPECT_EQ(first_unstable(bytes), "") << what;
+        bytes_seen += bytes.size();
+    }
+    // The pairs alone write some 40,000 bytes: the tables were all read.
+    EXPECT_GT(bytes_seen, 40000u);
+}
+
+TEST(NormalisedOutput, TonosFormsAreTheNfcOfThePlainForms)
+{
+    // --nfc writes the tonos forms where the plain output has the oxia
+    // forms: for every vowel and capital and every diacritic set, ICU's NFC
+    // of the plain form is the tonos form.
+    for (const auto &[plain, tonos] : {std::pair{&vowel_forms, &tonos_vowel_forms},
+                                       std::pair{&capital_vowel_forms, &tonos_capital_vowel_forms}})
+        for (size_t row = VOWEL_ROW_FIRST; row < VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT; row++)
+            for (size_t set = 0; set < VOWEL_SETS; set++)
+                EXPECT_EQ(icu_normal_form(bytes_of(plain->form[row][set]), NORMAL_NFC),
+                          bytes_of(tonos->form[row][set]))
+                    << "row " << row << ", set " << set;
+}
+
+// Converted text as it reaches the normaliser with --nfc on the fast
+// paths: the tonos forms, Roman letters with their marks (two of them out
+// of canonical order), an overlay mark after every character, a U+0374
+// that NFC replaces, and marks at the very start.
+const std::string CONVERTED = "\xCC\x81\xCE\xAC\xE1\xBC\x84 e\xCC\x81\xCC\xA3x\xCC\xB2\n\xCC\xB2\xCD\xB4" "a";
+
 TEST(NormalisedOutput, EveryTwoCutsGiveTheWholeTextsNormalForm)
 {
     TempDir t;
-    for (int32_t form : {NORMAL_NFC, NORMAL_NFD}) {
-        for (const auto &text : FIXTURES) {
-            const std::string expected = icu_normal_form(text, form);
+    struct Run {
+        int32_t form;
+        notes noted;
+    };
+    std::vector<std::string> noted_texts = FIXTURES;
+    noted_texts.push_back(CONVERTED);
+    for (const Run run : {Run{NORMAL_NFC, notes::none}, Run{NORMAL_NFD, notes::none},
+                          Run{NORMAL_NFC, notes::every_unstable_character}}) {
+        for (const auto &text : run.noted == notes::none ? FIXTURES : noted_texts) {
+            const std::string expected = icu_normal_form(text, run.form);
             for (size_t i = 0; i <= text.size(); i++) {
                 for (size_t j = i; j <= text.size(); j++) {
-                    ASSERT_EQ(normalise_in_pieces(text, {i, j}, form, t / "out"), expected)
-                        << "form " << form << ", cuts at " << i << " and " << j;
+                    ASSERT_EQ(normalise_in_pieces(text, {i, j}, run.form, t / "out", run.noted), expected)
+                        << "form " << run.form << (run.noted == notes::none ? "" : ", noted") << ", cuts at " << i
+                        << " and " << j << " of \"" << text << "\"";
                 }
             }
         }
     }
 }
 
+TEST(NormalisedOutput, TextWithoutNotesIsWrittenAsItIs)
+{
+    // What the converter does not note is taken to be NFC and goes out
+    // untouched: here an oxia form, which NFC would replace. (It shows that
+    // the notes, not a pass of ICU over everything, decide; the converter
+    // never writes an oxia form unnoted with --nfc.)
+    TempDir t;
+    reset_state();
+    opt_normal_form = NORMAL_NFC;
+    ASSERT_EQ(start_normaliser(), 0);
+    ASSERT_TRUE(converter_writes_nfc());
+    output_fd = open((t / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string text = "\xE1\xBD\xB1 e\xCC\x81";
+    note_unnormalised(static_cast<int32_t>(text.size()) - 2);
+    EXPECT_EQ(write_normalised(text.data(), static_cast<int32_t>(text.size())), 0);
+    EXPECT_EQ(flush_normalised(), 0);
+    close(output_fd);
+    output_fd = -1;
+    reset_state();
+    EXPECT_EQ(read_file(t / "out"), "\xE1\xBD\xB1 \xC3\xA9");
+}
+
 TEST(NormalisedOutput, LongRunWithoutBoundaryIsWrittenWhole)
 {
     // 100,000 acutes after one letter have no normalisation boundary
-    // between them, more than the normaliser holds back: it still writes
-    // all of them, in the form of the whole text.
+    // between them, more than the normaliser holds back (and, noted, more
+    // notes than it keeps for one piece): it still writes all of them, in
+    // the form of the whole text.
     TempDir t;
     std::string text = "a";
     for (int i = 0; i < 100000; i++)
@@ -90,6 +269,11 @@ TEST(NormalisedOutput, LongRunWithoutBoundaryIsWrittenWhole)
         cuts.push_back(cut);
     for (int32_t form : {NORMAL_NFC, NORMAL_NFD})
         EXPECT_EQ(normalise_in_pieces(text, cuts, form, t / "out"), icu_normal_form(text, form)) << form;
+    EXPECT_EQ(normalise_in_pieces(text, cuts, NORMAL_NFC, t / "out", notes::every_unstable_character),
+              icu_normal_form(text, NORMAL_NFC));
+    // One piece with a note at every acute.
+    EXPECT_EQ(normalise_in_pieces(text, {}, NORMAL_NFC, t / "out", notes::every_unstable_character),
+              icu_normal_form(text, NORMAL_NFC));
 }
 
 } // namespace
