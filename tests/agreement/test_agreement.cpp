@@ -49,6 +49,15 @@ const std::vector<Words> OPTION_SETS = {
     {"-a", "-v", "-w"},
     {"-r", "-c", "-W", "-z"},
     {"-d", "-U", "-y"},
+    // Normalised output: with --nfc the fast paths write the NFC forms and
+    // leave only what they note to ICU, the reference path has ICU
+    // normalise the plain forms; an -e text that is not ASCII makes both
+    // leave everything to ICU.
+    {"--nfc"},
+    {"-r", "--nfc"},
+    {"-N", "-W", "--nfc"},
+    {"-r", "-b", "-x", "-z", "--nfd"},
+    {"-z", "-e", "e\xCC\x81", "--nfc"},
 };
 
 std::string byte(int b)
@@ -124,6 +133,38 @@ TEST(Agreement, GeneratedText)
     for (int round = 0; round < 60; round++) {
         const std::string input = generated_text(random, 3 * INPUT_SIZE + static_cast<size_t>(round) * 97);
         for (const Words &words : OPTION_SETS)
+            expect_same_as_reference(input, words, "round " + std::to_string(round));
+    }
+}
+
+// Roman text in which marks follow nearly every letter, with a
+// combining acute from a symbol code (%20) right at the start of every
+// chunk after a letter that ends the chunk before: the mark must still
+// compose with it, though the scan and (every few chunks) the normalised
+// piece written out end between the two. An overlay stays open across
+// other chunk ends, and runs of composed letters fill pieces with more
+// marks than the normaliser keeps for one.
+std::string marks_at_chunk_ends(std::mt19937 &random, int chunks)
+{
+    const std::vector<std::string> pieces = {"e/", "a+", "o=", "u|", "i\\", "x", " ", "c/a/", "%20", "%29",
+                                             "<1ab", ">1", "#1", "n/ ", "%24"};
+    std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+    std::string input;
+    for (int k = 1; k <= chunks; k++) {
+        const size_t end = static_cast<size_t>(k) * INPUT_SIZE;
+        while (input.size() < end - 8)
+            input += k % 3 == 0 ? std::string("e/") : pieces[pick(random)];
+        input += std::string(end - 1 - input.size(), 'x') + "e%20";
+    }
+    return input;
+}
+
+TEST(Agreement, NormalisedMarksAtChunkEnds)
+{
+    std::mt19937 random(23);
+    for (int round = 0; round < 3; round++) {
+        const std::string input = marks_at_chunk_ends(random, 24);
+        for (const Words &words : {Words{"-r", "--nfc"}, Words{"-r", "--nfd"}, Words{"--nfc"}, Words{"-r", "-W", "--nfc"}})
             expect_same_as_reference(input, words, "round " + std::to_string(round));
     }
 }
