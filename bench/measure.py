@@ -5,6 +5,11 @@
         times the shell command CMD (bash -c) N times after W warm-up runs
         and writes the times in the JSON layout of hyperfine's --export-json
         (used when hyperfine is not installed)
+    measure.py paired --rounds N --json OUT (--label L --command CMD)...
+        runs the shell commands one after the other, round after round, so
+        that a change in the machine's load meets all of them alike, and
+        writes each command's times; the report compares each with the
+        first by the median of the per-round ratios
     measure.py strip-ids IN OUT
         writes a lower-case copy of the Beta Code file IN without ID bytes:
         every run of bytes >= 0x80 becomes one line feed, NUL bytes go
@@ -40,6 +45,20 @@ def cmd_time(args):
                   mean=statistics.mean(times), min=min(times), max=max(times))
     with open(args.json, 'w') as f:
         json.dump({'results': [result]}, f)
+
+
+def cmd_paired(args):
+    if len(args.label) != len(args.command):
+        sys.exit('measure.py paired: one --label for each --command')
+    times = [[] for _ in args.command]
+    for _ in range(args.rounds + 1):
+        for i, command in enumerate(args.command):
+            start = time.perf_counter()
+            subprocess.run(['bash', '-c', command], check=True)
+            times[i].append(time.perf_counter() - start)
+    # The first round warms the page cache and is dropped.
+    with open(args.json, 'w') as f:
+        json.dump({'labels': args.label, 'commands': args.command, 'times': [t[1:] for t in times]}, f)
 
 
 def cmd_strip_ids(args):
@@ -146,6 +165,24 @@ def cmd_report(args):
     out.append('')
     out.append('Output check: %s' % args.checks)
     out.append('')
+    paired = {}
+    if args.paired:
+        out.append('Normalised output against the default options, in paired rounds (each round runs '
+                   'every command of its input once, in turn; "speed ratio" is the median over the '
+                   'rounds of the default\'s time divided by the command\'s, so that load that '
+                   'changes from round to round meets both alike):')
+        out.append('')
+        out.append('| input | command | median s | fastest s | speed ratio |')
+        out.append('|---|---|---:|---:|---:|')
+        for group, path in read_tsv(args.paired):
+            with open(path) as f:
+                data = json.load(f)
+            base = data['times'][0]
+            for label, t in zip(data['labels'], data['times']):
+                ratio = statistics.median(b / x for b, x in zip(base, t))
+                paired[(group, label)] = ratio
+                out.append('| %s | `%s` | %.3f | %.3f | %.2f |' % (group, label, statistics.median(t), min(t), ratio))
+        out.append('')
 
     # Targets, from the rows above.
     def get(key):
@@ -171,7 +208,17 @@ def cmd_report(args):
         x = ipb_prefixed / ipb - 1
         targets.append(('Greek, -b -x -z within 10% of the default options (instructions per byte)',
                         '%+.1f%%' % (100 * x), x <= 0.10))
+    for group, default in (('greek', 'morva'), ('latin', 'morva -r')):
+        for form in ('--nfc', '--nfd'):
+            x = paired.get((group, default + ' ' + form))
+            counted = per_byte.get('%s %s %s' % (group, default, form))
+            if x is not None and counted is not None and per_byte.get(group + ' ' + default):
+                targets.append(('%s, %s: ≥ 0.8× the speed of the default options (paired rounds)'
+                                % (group.capitalize(), form),
+                                '%.2f× (%.2f against %.2f instructions per byte)'
+                                % (x, counted, per_byte[group + ' ' + default]), x >= 0.8))
     rss_all = [int(v[2]) for k, v in summary.items() if k[1].startswith('morva') and v[2].isdigit()]
+    rss_all += [int(r[4]) for r in rows if r[3] == '-' and r[1].startswith('morva') and r[4].isdigit()]
     small = [r for r in rows if r[0].startswith('1 MiB')]
     if rss_all:
         peak = max(rss_all)
@@ -205,14 +252,20 @@ def main():
     t.add_argument('--warmup', type=int, default=1)
     t.add_argument('--json', required=True)
     t.add_argument('command')
+    q = sub.add_parser('paired')
+    q.add_argument('--rounds', type=int, required=True)
+    q.add_argument('--json', required=True)
+    q.add_argument('--label', action='append', default=[])
+    q.add_argument('--command', action='append', default=[])
     s = sub.add_parser('strip-ids')
     s.add_argument('input')
     s.add_argument('output')
     p = sub.add_parser('report')
+    p.add_argument('--paired')
     for name in ('rows', 'instr', 'startup', 'checks', 'runs', 'out', 'tools', 'counter'):
         p.add_argument('--' + name, required=True)
     args = ap.parse_args()
-    dict(time=cmd_time, strip_ids=cmd_strip_ids,
+    dict(time=cmd_time, paired=cmd_paired, strip_ids=cmd_strip_ids,
          report=cmd_report)[args.cmd.replace('-', '_')](args)
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark: morva beside cat, iconv and (where installed) beta2uni on a
 # 256 MiB Greek and a 256 MiB Latin corpus file; throughput, peak memory,
-# instructions per byte and start-up cost, and a check that morva's output
+# instructions per byte and start-up cost, --nfc and --nfd against the
+# default options in paired rounds, and a check that morva's output
 # on the whole benchmark corpus is the recorded one.
 #
 #   bench/run.sh            build, measure, print the table, write bench/results.md
@@ -228,6 +229,28 @@ for group in greek latin; do
     fi
     rm -f "$F"
 done
+# Normalised output against the default options: paired rounds, in which
+# each command runs once in turn, since the ratio is what counts and the
+# load of a shared machine changes from minute to minute.
+PAIRED=$WORK/paired.tsv
+: >"$PAIRED"
+PAIRED_ROUNDS=$((RUNS * 2 + 1))
+for group in greek latin; do
+    if [ "$group" = greek ]; then IN=$G R=(); else IN=$L R=(-r); fi
+    M="morva${R[*]:+ ${R[*]}}"
+    say "paired rounds on $IN ($PAIRED_ROUNDS rounds): $M, --nfc, --nfd"
+    n=$((n + 1)) json=$WORK/paired$n.json
+    base="$(printf '%q ' "$MORVA" "${R[@]}")"
+    python3 "$BENCH/measure.py" paired --rounds "$PAIRED_ROUNDS" --json "$json" \
+        --label "$M" --command "$base$(printf %q "$IN") >/dev/null" \
+        --label "$M --nfc" --command "$base--nfc $(printf %q "$IN") >/dev/null" \
+        --label "$M --nfd" --command "$base--nfd $(printf %q "$IN") >/dev/null"
+    printf '%s\t%s\n' "$group" "$json" >>"$PAIRED"
+    for form in --nfc --nfd; do
+        rss=$(peak_rss - /dev/null "$MORVA" "${R[@]}" "$form" "$IN")
+        printf '%s\t%s\t/dev/null\t-\t%s\t%s\n' "$group" "$M $form" "$rss" "$(bytes "$IN")" >>"$ROWS"
+    done
+done
 # Constant memory: the same conversion on a 1 MiB input.
 rss=$(peak_rss - /dev/null "$MORVA" "$DATA/greek-1MiB.txt")
 printf '1 MiB greek\tmorva\t/dev/null\t-\t%s\t%s\n' "$rss" "$(bytes "$DATA/greek-1MiB.txt")" >>"$ROWS"
@@ -248,7 +271,9 @@ else
 fi
 say "counting instructions ($COUNTER)"
 for row in "greek morva|$GS" "greek morva -b -x -z|$GS|-b -x -z" "latin morva -r|$LS|-r" \
-            "latin morva -r -b -x -z|$LS|-r -b -x -z"; do
+            "latin morva -r -b -x -z|$LS|-r -b -x -z" "greek morva --nfc|$GS|--nfc" \
+            "greek morva --nfd|$GS|--nfd" "latin morva -r --nfc|$LS|-r --nfc" \
+            "latin morva -r --nfd|$LS|-r --nfd"; do
     IFS='|' read -r label input opts <<<"$row"
     # shellcheck disable=SC2086  # the options are words
     printf '%s\t%s\t%s\n' "$label" "$(count "$MORVA" $opts "$input")" "$(bytes "$input")" >>"$INSTR"
@@ -272,7 +297,7 @@ startup() {  # LABEL ARGV...
 startup true true
 startup "morva (empty input)" "$MORVA" "$DATA/empty.txt"
 
-python3 "$BENCH/measure.py" report --rows "$ROWS" --instr "$INSTR" --startup "$STARTUP" \
+python3 "$BENCH/measure.py" report --rows "$ROWS" --instr "$INSTR" --startup "$STARTUP" --paired "$PAIRED" \
     --checks "$CHECK_TEXT" --runs "$RUNS" --tools "$TOOLS" --counter "$COUNTER" \
     --out "$BENCH/results.md"
 say "written: $BENCH/results.md"
