@@ -209,11 +209,12 @@ void reset_state();
 
 // True when --nfc takes the converter's NFC forms: on the fast paths, and
 // without -V, whose trace shows how full the output buffer is, as with the
-// forms of the plain output. (The reference path and -V leave all of NFC
-// to the normaliser.)
+// forms of the plain output, and not for line records, whose texts are in
+// the plain forms. (The reference path, -V and the records leave all of
+// NFC to the normaliser.)
 inline bool nfc_from_tonos_forms()
 {
-    return opt_normal_form == NORMAL_NFC && fast_paths && !opt_verbose;
+    return opt_normal_form == NORMAL_NFC && fast_paths && !opt_verbose && record_sink == nullptr;
 }
 
 // True when vowels take the tonos forms of the Greek and Coptic block where

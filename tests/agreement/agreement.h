@@ -341,7 +341,8 @@ inline void record_closed(void *context, bool, bool)
 }
 
 // The option words without those that only shape the line starts (the
-// work header, the prefixes, -e) and -W, which records ignore.
+// work header, the prefixes, -e), -W, which records ignore, and --nfc and
+// --nfd, whose forms the records leave to normalise_text.
 inline Words without_line_start_options(const Words &words)
 {
     Words kept;
@@ -352,6 +353,8 @@ inline Words without_line_start_options(const Words &words)
             continue;
         }
         if (w.size() == 2 && w[0] == '-' && std::string("BXYvwxyzabcdW").find(w[1]) != std::string::npos)
+            continue;
+        if (w == "--nfc" || w == "--nfd")
             continue;
         kept.push_back(w);
     }
