@@ -20,7 +20,8 @@ namespace {
 using test_support::read_file;
 
 // Runs the binary with the input delivered through a pipe in pieces of
-// 1 to 997 bytes, with a pause after some of them so that reads come short.
+// 1 to 997 bytes, every eighth of them read by morva before the next is
+// written, so that reads come short.
 std::string convert_through_slow_pipe(const std::string &input)
 {
     test_support::StartOptions options;
@@ -28,8 +29,8 @@ std::string convert_through_slow_pipe(const std::string &input)
     options.input = input;
     options.pieces = [state = 12345u]() mutable {
         state = state * 1103515245u + 12345u;
-        const bool pause = (state >> 4) % 8 == 0;
-        return test_support::Piece{1 + (state >> 8) % 997, std::chrono::microseconds(pause ? 200 : 0)};
+        const bool taken_first = (state >> 4) % 8 == 0;
+        return test_support::Piece{1 + (state >> 8) % 997, taken_first};
     };
     return test_support::run_program({MORVA_BINARY}, options).out;
 }

@@ -135,14 +135,14 @@ TEST(TestSupport, InputArrivesWholeInTheAskedPieces)
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out == input);
 
-    // Ten pieces with a pause after each: the reader sees them in more than
-    // one read (dd counts the short reads as partial records).
+    // Ten pieces, each read before the next is written: the reader sees
+    // each in a read of its own (dd counts the short reads as partial
+    // records), however the two processes are scheduled.
     options.input = std::string(10000, 'x');
-    options.pieces = [] { return test_support::Piece{1000, std::chrono::milliseconds(20)}; };
+    options.pieces = [] { return test_support::Piece{1000, true}; };
     run = test_support::run_program({"/bin/dd", "bs=1M"}, options);
     EXPECT_EQ(run.out, options.input);
-    EXPECT_EQ(run.err.rfind("0+", 0), 0u) << run.err;
-    EXPECT_EQ(run.err.find("0+1 records in"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("0+10 records in\n", 0), 0u) << run.err;
 }
 
 TEST(TestSupport, RandomPiecesRepeatForTheSameSeedAndStayInRange)

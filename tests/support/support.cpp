@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -166,14 +167,33 @@ void close_input(RunningProgram &program)
     program.in_fd = -1;
 }
 
-// Writes what the pipe takes of the current piece; pauses after a piece
-// when the piece source asks to.
-void feed(RunningProgram &program)
+// Whether the program has read everything written to its input pipe.
+bool input_pipe_empty(int fd)
 {
+    int queued = 0;
+    return ioctl(fd, FIONREAD, &queued) != 0 || queued == 0;
+}
+
+// Writes what the pipe takes of the current piece; after a piece that is
+// waited for, writes nothing until the program has read it. revents is
+// what poll said of the pipe: an error or hang-up means the reader is gone.
+void feed(RunningProgram &program, short revents)
+{
+    if ((revents & (POLLERR | POLLHUP)) != 0) {
+        close_input(program);
+        return;
+    }
+    if (program.awaiting_reader) {
+        if (!input_pipe_empty(program.in_fd)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            return;
+        }
+        program.awaiting_reader = false;
+    }
     if (program.piece_left == 0) {
-        Piece piece = program.pieces ? program.pieces() : Piece{program.input.size() - program.sent, {}};
+        Piece piece = program.pieces ? program.pieces() : Piece{program.input.size() - program.sent, false};
         program.piece_left = std::clamp<size_t>(piece.size, 1, program.input.size() - program.sent);
-        program.pause = piece.pause;
+        program.taken_first = piece.taken_first;
     }
     ssize_t put = write(program.in_fd, program.input.data() + program.sent, program.piece_left);
     if (put < 0 && (errno == EAGAIN || errno == EINTR))
@@ -186,8 +206,8 @@ void feed(RunningProgram &program)
     program.piece_left -= static_cast<size_t>(put);
     if (program.sent == program.input.size())
         close_input(program);
-    else if (program.piece_left == 0 && program.pause.count() > 0)
-        std::this_thread::sleep_for(program.pause);
+    else if (program.piece_left == 0)
+        program.awaiting_reader = program.taken_first;
 }
 
 } // namespace
@@ -195,7 +215,7 @@ void feed(RunningProgram &program)
 PieceSource random_pieces(unsigned seed, size_t largest)
 {
     std::mt19937 random(seed);
-    return [random, largest]() mutable { return Piece{1 + random() % largest, {}}; };
+    return [random, largest]() mutable { return Piece{1 + random() % largest, false}; };
 }
 
 RunningProgram start_program(const std::vector<std::string> &words, const StartOptions &options)
@@ -251,7 +271,7 @@ bool read_until(RunningProgram &program, const std::function<bool(const RunningP
         if (fds[1].revents != 0)
             drain(program.err_fd, program.err);
         if (fds[2].revents != 0)
-            feed(program);
+            feed(program, fds[2].revents);
     }
     return true;
 }
@@ -286,18 +306,6 @@ ProgramRun run_program(const std::vector<std::string> &words, const StartOptions
     return finish_program(program);
 }
 
-std::vector<pid_t> child_processes(pid_t pid)
-{
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const fs::directory_entry &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream list(task.path() / "children");
-        for (pid_t child; list >> child;)
-            children.push_back(child);
-    }
-    return children;
-}
-
 namespace {
 
 // The state letter of /proc/PID/stat (R, S, T, Z, ...), or 0 when the
@@ -321,11 +329,6 @@ bool process_ended(pid_t pid)
 {
     const char state = process_state(pid);
     return state == 0 || state == 'Z' || state == 'X';
-}
-
-bool process_stopped(pid_t pid)
-{
-    return process_state(pid) == 'T';
 }
 
 } // namespace test_support

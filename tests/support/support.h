@@ -41,15 +41,17 @@ enum class Stream {
     same_as_output, // standard error only: the descriptor of standard output
 };
 
-// One piece of standard input, and how long to wait after writing it so
-// that the program's reads come short.
+// One piece of standard input. When taken_first is set, nothing more is
+// written until the program has read all of it (the pipe is empty), so
+// that its next read cannot take more than the next piece: its reads come
+// short by construction, whatever the scheduling.
 struct Piece {
     size_t size = 0;
-    std::chrono::microseconds pause{0};
+    bool taken_first = false;
 };
 using PieceSource = std::function<Piece()>;
 
-// Pieces of 1 to largest bytes, without pauses, from a generator seeded with
+// Pieces of 1 to largest bytes, not waited for, from a generator seeded with
 // seed: the same seed gives the same pieces.
 PieceSource random_pieces(unsigned seed, size_t largest);
 
@@ -80,7 +82,8 @@ struct RunningProgram {
     int in_fd = -1;
     std::string input;
     size_t sent = 0, piece_left = 0;
-    std::chrono::microseconds pause{0};     // after the current piece
+    bool taken_first = false;               // the current piece is waited for
+    bool awaiting_reader = false;           // written, and not read yet
     PieceSource pieces;
     std::function<void(std::string_view)> on_output;
 };
@@ -102,15 +105,7 @@ ProgramRun finish_program(RunningProgram &program);
 
 ProgramRun run_program(const std::vector<std::string> &words, const StartOptions &options = {});
 
-// The processes whose parent is pid (any of its threads).
-std::vector<pid_t> child_processes(pid_t pid);
-
 // Whether the process has ended (gone, or a zombie waiting for its reaper).
 bool process_ended(pid_t pid);
-
-// Whether the process has taken a stop signal. A stop signal is delivered
-// when the process next runs, so until then a signal sent after it can
-// still be the first to reach it.
-bool process_stopped(pid_t pid);
 
 } // namespace test_support
