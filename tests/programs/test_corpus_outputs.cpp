@@ -197,6 +197,27 @@ TEST(CorpusOutputs, APublishThatWouldReplaceSourceDirIsRefusedBeforeAnyWork)
     }
 }
 
+TEST(CorpusOutputs, AnAbandonedTemporaryThatHoldsSourceDirIsLeftAlone)
+{
+    // The names of the temporaries of a run that is gone, now and in an
+    // older layout: a later run removes them, but not with SOURCE_DIR.
+    RunningProgram ended = start_program({"/bin/true"});
+    const std::string gone = std::to_string(ended.pid);
+    finish_program(ended);
+    for (const std::string &litter : {".morva-corpus-" + gone, ".TLG0012.morva-corpus-" + gone + ".tmp"}) {
+        SCOPED_TRACE(litter);
+        ScratchDirectory scratch;
+        const fs::path dest = scratch / "out", source = dest / litter / "src";
+        copy_homer(source);
+        ProgramRun run = corpus_run({"-q", source.string(), dest.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "morva-corpus: '" + (dest / litter).string() +
+                               "' looks like an abandoned temporary but holds SOURCE_DIR; left alone\n");
+        EXPECT_TRUE(fs::exists(source / "TLG0012.IDT"));
+        EXPECT_TRUE(fs::is_regular_file(dest / "TLG0012.txt"));
+    }
+}
+
 TEST(CorpusOutputs, APerWorkDirectoryIsReplacedOnlyWhenItHoldsPerWorkFilesAlone)
 {
     ScratchDirectory scratch;

@@ -77,16 +77,20 @@ std::set<FileIdentity> source_and_its_parents()
 
 } // namespace
 
+bool is_or_holds_source_dir(const fs::path &entry)
+{
+    // The entry itself, not what a symbolic link of that name points to:
+    // it is the entry that a publish replaces or a removal takes away.
+    struct stat st;
+    return lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           source_and_its_parents().count({st.st_dev, st.st_ino}) != 0;
+}
+
 int check_source_outside_outputs()
 {
-    const std::set<FileIdentity> protected_dirs = source_and_its_parents();
     for (size_t index = 0; index < jobs.size(); index++) {
-        // A publish replaces the entry of that name itself: a symbolic link
-        // there is replaced, not what it points to.
         const fs::path output = settings.dest / published_name(index);
-        struct stat st;
-        if (lstat(output.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            protected_dirs.count({st.st_dev, st.st_ino}) == 0)
+        if (!is_or_holds_source_dir(output))
             continue;
         std::fprintf(stderr, "morva-corpus: the output of '%s' would replace '%s', which is or holds SOURCE_DIR; "
                              "give another DEST_DIR\n", jobs[index].name.c_str(), output.c_str());

@@ -15,6 +15,10 @@
 // the exit status.
 int check_output_names();
 
+// Whether the entry of DEST_DIR at path is a directory that is SOURCE_DIR
+// or lies above it: one that nothing may replace or remove.
+bool is_or_holds_source_dir(const fs::path &entry);
+
 // Refuses (status 2) a run in which publishing an output would replace
 // SOURCE_DIR or a directory that lies above it. Returns go_on, or the exit
 // status.

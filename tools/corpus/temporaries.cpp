@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "corpus.h"
+#include "output_names.h"
 
 namespace {
 
@@ -67,7 +68,10 @@ void remove_abandoned_temporaries()
         const std::string name = it->path().filename().string();
         bool ours = name.rfind(scratch_prefix, 0) == 0 && it->is_directory(error) && is_abandoned(it->path());
         bool old = name[0] == '.' && name.find(scratch_prefix) != std::string::npos && owner_is_gone(name);
-        if (ours || old) {
+        if ((ours || old) && is_or_holds_source_dir(it->path())) {
+            std::fprintf(stderr, "morva-corpus: '%s' looks like an abandoned temporary but holds SOURCE_DIR; "
+                                 "left alone\n", it->path().c_str());
+        } else if (ours || old) {
             std::error_code remove_error;
             fs::remove_all(it->path(), remove_error);
             if (remove_error)
@@ -85,6 +89,12 @@ int make_scratch_directory()
 {
     remove_abandoned_temporaries();
     settings.scratch = settings.dest / (scratch_prefix + std::to_string(getpid()));
+    if (is_or_holds_source_dir(settings.scratch)) {
+        std::fprintf(stderr, "morva-corpus: '%s', the name of this run's temporaries, holds SOURCE_DIR; give "
+                             "another DEST_DIR\n", settings.scratch.c_str());
+        settings.scratch.clear();
+        return exit_usage;
+    }
     std::error_code error;
     fs::remove_all(settings.scratch, error);   // left by an earlier run with the same process id
     if (mkdir(settings.scratch.c_str(), 0700) != 0 ||
