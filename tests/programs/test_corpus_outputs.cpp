@@ -225,9 +225,14 @@ TEST(CorpusOutputs, APerWorkDirectoryIsReplacedOnlyWhenItHoldsPerWorkFilesAlone)
     copy_homer(source);
     copy_disc_text("caesar-lat0448.txt", "LAT0448.TXT", source);
     copy_disc_text("vergil-lat0690.txt", "LAT0690.TXT", source);
+    copy_disc_text("sample-homer.txt", "TLG9999.TXT", source);
     // In DEST_DIR: a link where an output goes (the link is replaced, not
     // what it names), a directory of notes and one with a subdirectory,
-    // which no run of ours wrote.
+    // which no run of ours wrote, and one of an earlier run in every
+    // format, which is replaced.
+    fs::create_directories(dest / "TLG9999");
+    for (const char *earlier : {"TLG9999-001.txt", "001.jsonl", "001.tsv", "001 Ilias.xml"})
+        write_file(dest / "TLG9999" / earlier, "earlier");
     const fs::path elsewhere = scratch / "elsewhere";
     fs::create_directory(elsewhere);
     write_file(elsewhere / "kept.txt", "kept");
@@ -245,6 +250,7 @@ TEST(CorpusOutputs, APerWorkDirectoryIsReplacedOnlyWhenItHoldsPerWorkFilesAlone)
     EXPECT_EQ(read_file(dest / "LAT0690" / "notes.md"), "notes");
     EXPECT_EQ(names_in(dest / "TLG0012"), (std::set<std::string>{"TLG0012-001.txt", "TLG0012-002.txt", "TLG0012-003.txt"}));
     EXPECT_EQ(read_file(elsewhere / "kept.txt"), "kept");
+    EXPECT_EQ(names_in(dest / "TLG9999"), (std::set<std::string>{"TLG9999-001.txt", "TLG9999-002.txt", "TLG9999-003.txt"}));
 }
 
 // An input of many works of one letter each: rows of about 1.2 MB in

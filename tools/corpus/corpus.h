@@ -83,6 +83,9 @@ extern Settings settings;
 bool per_work_outputs();
 // The extension of the output files: ".txt", ".jsonl", ".tsv" or ".xml".
 const char *output_extension();
+// Whether a file name ends in the extension of any format's outputs (a
+// per-work file that a run in any format writes).
+bool has_an_output_extension(const std::string &name);
 extern std::deque<Job> jobs;      // a deque: a Job holds an atomic and cannot move
 
 extern std::atomic<size_t> next_job;

@@ -23,21 +23,11 @@
 
 namespace {
 
-// Whether a file of that name is one that a run with per-work files
-// writes into an input's directory: the per-work files and the text
-// before the first work end in ".txt", or in the extension of an export.
-bool is_per_work_file_name(const std::string &name)
-{
-    for (const std::string ending : {".txt", ".jsonl", ".tsv", ".xml"})
-        if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
-            return true;
-    return false;
-}
-
 // The complaint about a directory that a per-work publish would replace
 // (and then remove) when it holds anything that no run of ours writes
-// there: a subdirectory, a link, a file of another name. Empty when it
-// holds only per-work files, or is no directory at all.
+// there: a subdirectory, a link, a file that no format's outputs are
+// named like. Empty when it holds only per-work files (of any format: an
+// earlier run may have had another), or is no directory at all.
 std::string foreign_contents(const fs::path &directory)
 {
     struct stat st;
@@ -46,7 +36,7 @@ std::string foreign_contents(const fs::path &directory)
     std::error_code error;
     for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (!it->is_regular_file(error) || it->is_symlink(error) || !is_per_work_file_name(name))
+        if (!it->is_regular_file(error) || it->is_symlink(error) || !has_an_output_extension(name))
             return directory.string() + " holds '" + name + "', which morva-corpus does not write; left alone";
     }
     if (error)

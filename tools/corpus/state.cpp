@@ -8,15 +8,35 @@ bool per_work_outputs()
     return settings.per_work || settings.format == Format::tei;
 }
 
-const char *output_extension()
+namespace {
+
+const char *extension_of(Format format)
 {
-    switch (settings.format) {
+    switch (format) {
     case Format::jsonl: return ".jsonl";
     case Format::tsv: return ".tsv";
     case Format::tei: return ".xml";
     case Format::text: break;
     }
     return ".txt";
+}
+
+} // namespace
+
+const char *output_extension()
+{
+    return extension_of(settings.format);
+}
+
+bool has_an_output_extension(const std::string &name)
+{
+    for (Format format : {Format::text, Format::jsonl, Format::tsv, Format::tei}) {
+        const std::string extension = extension_of(format);
+        if (name.size() > extension.size() &&
+            name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            return true;
+    }
+    return false;
 }
 
 std::deque<Job> jobs;
