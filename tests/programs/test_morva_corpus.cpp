@@ -63,6 +63,16 @@ std::string stem_of(const std::string &name)
     return name.substr(0, name.size() - 4);
 }
 
+// A file of Beta Code of about the given size: Homer again and again.
+void write_large_input(const fs::path &path, size_t bytes)
+{
+    const std::string homer = read_file(fs::path(MORVA_CORPUS_DIR) / "homer-tlg0012.txt");
+    std::string text;
+    while (text.size() < bytes)
+        text += homer;
+    test_support::write_file(path, text);
+}
+
 class MorvaCorpus : public ::testing::Test {
 protected:
     test_support::ScratchDirectory scratch;
@@ -92,6 +102,17 @@ protected:
     {
         words.insert(words.begin(), MORVA_CORPUS_BINARY);
         return run_program(words);
+    }
+
+    // A SOURCE_DIR of one Greek file of 1 MiB, for the runs that a stand-in
+    // for morva holds in the middle (StandInMorva): more than it takes
+    // before it waits and more than the pipe to it holds.
+    fs::path held_source()
+    {
+        const fs::path large = root / "LARGE";
+        fs::create_directory(large);
+        write_large_input(large / "TLG0012.TXT", 1u << 20);
+        return large;
     }
 
     // morva's own conversion of one source file, into the reference directory.
@@ -574,15 +595,6 @@ private:
     fs::path dir;
 };
 
-// A file of Beta Code of about the given size: Homer again and again.
-void write_large_input(const fs::path &path, size_t bytes)
-{
-    const std::string homer = read_file(fs::path(MORVA_CORPUS_DIR) / "homer-tlg0012.txt");
-    std::string text;
-    while (text.size() < bytes)
-        text += homer;
-    test_support::write_file(path, text);
-}
 
 TEST_F(MorvaCorpus, EachFileIsGreekOrLatinByItsNameElseByItsText)
 {
@@ -783,9 +795,7 @@ TEST_F(MorvaCorpus, ADestDirThatCannotBeWrittenIsOneErrorBeforeAnyWork)
 
 TEST_F(MorvaCorpus, AnInterruptionDuringANormalisedConversionStopsMorvaAndPublishesNothing)
 {
-    fs::path large = root / "LARGE";
-    fs::create_directory(large);
-    write_large_input(large / "TLG0012.TXT", 1u << 20);
+    const fs::path large = held_source();
     StandInMorva morva(root / "held");
     test_support::RunningProgram program =
         test_support::start_program({morva.corpus_binary(), "-q", "--nfc", large.string(), dest.string()});
@@ -810,9 +820,7 @@ TEST_F(MorvaCorpus, AnInterruptionDuringANormalisedConversionStopsMorvaAndPublis
 
 TEST_F(MorvaCorpus, ASecondRunIntoOneDestDirIsRefusedNamingTheFirst)
 {
-    fs::path large = root / "LARGE";
-    fs::create_directory(large);
-    write_large_input(large / "TLG0012.TXT", 1u << 20);
+    const fs::path large = held_source();
     fs::create_directory(dest);
     const std::string in_use = "morva-corpus: DEST_DIR '" + dest.string() +
                                "' is in use by another run of morva-corpus (process ";
@@ -849,9 +857,7 @@ TEST_F(MorvaCorpus, ASecondRunIntoOneDestDirIsRefusedNamingTheFirst)
 
 TEST_F(MorvaCorpus, KilledRunTakesItsMorvaAlongAndTheNextRunRemovesItsLitter)
 {
-    fs::path large = root / "LARGE";
-    fs::create_directory(large);
-    write_large_input(large / "TLG0012.TXT", 1u << 20);
+    const fs::path large = held_source();
     StandInMorva morva(root / "held");
     test_support::RunningProgram program =
         test_support::start_program({morva.corpus_binary(), "-q", large.string(), dest.string()});
@@ -928,9 +934,7 @@ std::vector<BarLine> bar_lines(const std::string &terminal)
 
 TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
 {
-    fs::path large = root / "LARGE";
-    fs::create_directory(large);
-    write_large_input(large / "TLG0012.TXT", 1u << 20);
+    const fs::path large = held_source();
     const double size = static_cast<double>(fs::file_size(large / "TLG0012.TXT"));
     StandInMorva morva(root / "held");
     test_support::StartOptions on_terminal;
