@@ -6,6 +6,7 @@
 #include <stdio_ext.h>
 
 #include "morva.h"
+#include "option_table.h"
 #include "version.h"
 
 // The usage text, in the order it is printed.
@@ -35,38 +36,11 @@ void usage_info()
     std::fputs("\n", stdout);
 }
 
-// Sets the flags of one option letter without a parameter. Returns 0 when
-// the letter is no such option.
-static int32_t set_flag_option(char letter)
-{
-    switch (letter) {
-    case 'B': opt_blank = 1; break;
-    case 'C': opt_debug_cit = 1; break;
-    case 'N': opt_nospace = 1; break;
-    case 'S': opt_debug_special = 1; break;
-    case 'T': opt_debug_bracket = 1; break;
-    case 'U': opt_U370 = 1; break;
-    case 'V': opt_verbose = 1; break;
-    case 'W': opt_multiple = 1; break;
-    case 'X': opt_ebook_cit_x = 1; opt_ebook_cit_y = 0; break;
-    case 'Y': opt_ebook_cit_y = 1; opt_ebook_cit_x = 0; break;
-    case 'a': case 'b': case 'c': case 'd': opt_cit_id = 1; break;
-    case 'p': opt_page = 1; break;
-    case 'r': opt_roman = 1; break;
-    case 'v': opt_vcit = 1; break;
-    case 'w': opt_wcit = 1; break;
-    case 'x': opt_xcit = 1; break;
-    case 'y': opt_ycit = 1; break;
-    case 'z': opt_zcit = 1; break;
-    default: return 0;
-    }
-    return 1;
-}
-
 // Stores the parameter of -e or -Z. Returns 1 with the report on standard
 // error when it is missing or longer than the text can hold.
-static int32_t set_parameter(char letter, const char *word, char *text, int32_t *flag)
+static int32_t set_parameter(const option_row &option, const char *word)
 {
+    const char letter = option_letter(option);
     if (word == nullptr) {
         std::fprintf(stderr, "morva: option -%c needs a parameter\n", letter);
         return 1;
@@ -75,62 +49,68 @@ static int32_t set_parameter(char letter, const char *word, char *text, int32_t 
         std::fprintf(stderr, "morva: parameter of option -%c is longer than %d bytes\n", letter, PARAMETER_MAX);
         return 1;
     }
-    std::strcpy(text, word);
-    *flag = 1;
+    std::strcpy(option.text, word);
+    *option.flag = 1;
     return 0;
 }
 
-// What a word is as one of the long options, which count only as whole
-// words: none of them, one that sets a flag, or one that has done all the
-// program does (--help, --version).
-constexpr int32_t LONG_OPTION_NONE = 0;
-constexpr int32_t LONG_OPTION_SET = 1;
-constexpr int32_t LONG_OPTION_DONE = 2;
-
-static int32_t read_long_option(const char *word)
+// --help: the usage text, then the long options, one a line.
+static void print_help()
 {
-    if (std::strcmp(word, "--nfc") == 0) {
-        opt_normal_form = NORMAL_NFC;
-        return LONG_OPTION_SET;
-    }
-    if (std::strcmp(word, "--nfd") == 0) {
-        opt_normal_form = NORMAL_NFD;
-        return LONG_OPTION_SET;
-    }
-    if (std::strcmp(word, "--help") == 0) {
+    usage_info();
+    std::fputs("\nmorva: long options, each only as the whole word:", stdout);
+    for (const option_row &option : morva_options)
+        if (is_long_option(option))
+            std::printf("\nmorva: %s -- %s", option.word, option.help);
+    std::fputs("\n", stdout);
+}
+
+// What reading one option word left to do.
+enum class option_outcome : uint8_t {
+    read,       // the option is set; the next word follows
+    took_next,  // the option took the next word as its parameter
+    done,       // the program has done all it does (--help, --version, the usage text)
+    failed,     // a missing or oversized parameter, reported
+};
+
+static option_outcome read_option(const char *word, const char *next)
+{
+    const option_row *option = find_option(word);
+    if (option == nullptr) {
         usage_info();
-        return LONG_OPTION_DONE;
+        return option_outcome::done;
     }
-    if (std::strcmp(word, "--version") == 0) {
+    switch (option->kind) {
+    case option_kind::flag:
+        *option->flag = option->value;
+        if (option->cleared != nullptr)
+            *option->cleared = 0;
+        return option_outcome::read;
+    case option_kind::parameter:
+        return set_parameter(*option, next) != 0 ? option_outcome::failed : option_outcome::took_next;
+    case option_kind::help:
+        print_help();
+        return option_outcome::done;
+    case option_kind::version:
         std::puts("morva " MORVA_VERSION);
-        return LONG_OPTION_DONE;
+        return option_outcome::done;
     }
-    return LONG_OPTION_NONE;
+    return option_outcome::done;
 }
 
 int32_t read_options(int argc, char **argv, const char **input_path, const char **output_path)
 {
     int i = 1;
-    // An option word is any word beginning with "-"; only its second
-    // character counts. The first other word, or an empty one, ends them.
+    // An option word is any word beginning with "-"; the first other word,
+    // or an empty one, ends them.
     for (; i < argc && argv[i][0] == '-'; i++) {
-        const int32_t long_option = read_long_option(argv[i]);
-        if (long_option == LONG_OPTION_SET)
-            continue;
-        if (long_option != LONG_OPTION_NONE)
+        const option_outcome outcome = read_option(argv[i], i + 1 < argc ? argv[i + 1] : nullptr);
+        if (outcome == option_outcome::done)
             return 0;
-        char letter = argv[i][1];
-        if (letter == 'e' || letter == 'Z') {
-            const char *word = i + 1 < argc ? argv[i + 1] : nullptr;
-            int32_t failed = letter == 'e' ? set_parameter(letter, word, ecite, &opt_ecit_blank)
-                                           : set_parameter(letter, word, cformat, &opt_cprefix);
-            if (failed)
-                return 1;
+        if (outcome == option_outcome::failed)
+            return 1;
+        if (outcome == option_outcome::took_next)
             i++;
-        } else if (!set_flag_option(letter)) {
-            usage_info();
-            return 0;
-        }
     }
     *input_path = i < argc ? argv[i] : "";
     *output_path = i + 1 < argc ? argv[i + 1] : "";
