@@ -2,7 +2,7 @@
 //
 // The first bytes of a fuzz input choose the command line, the rest is the
 // Beta Code input:
-//   bytes 0-2   one bit per option letter, in the order of option_letters
+//   bytes 0-2   one bit per option letter, in the order of the option table
 //               (bit 0 -B ... bit 22 -z); bit 23 puts -Y before -X
 //   then, if -e is chosen, a length byte (mod 17) and that many bytes of
 //               its text; then the same for -Z
@@ -33,15 +33,16 @@
 #include "conversion_check.h"
 #include "files.h"
 #include "escape_codes.h"
+#include "option_table.h"
 
 namespace {
 
 using namespace conversion_check;
 
-// One bit each, in this order. -a -b -c -d set one flag but are all chosen
-// separately, so that every letter is exercised.
-constexpr char option_letters[] = "BCNSTUVWXYZabcdeprvwxyz";
-static_assert(sizeof option_letters - 1 == 23, "one bit per option letter");
+// One bit each, in the order of the option table. -a -b -c -d set one flag
+// but are all chosen separately, so that every letter is exercised.
+constexpr const char *option_letters = morva_option_letters.data();
+static_assert(option_letter_count() == 23, "one bit per option letter, below Y_BEFORE_X");
 constexpr uint32_t Y_BEFORE_X = 1u << 23;
 constexpr size_t TEXT_MAX = 16;
 

@@ -6,6 +6,7 @@
 
 #include "line_records.h"
 #include "morva.h"
+#include "option_table.h"
 
 void next_line_steps(int32_t count)
 {
@@ -22,11 +23,7 @@ void next_line_steps(int32_t count)
     icitation[LEVEL_Z] = static_cast<int32_t>(std::min<int64_t>(int64_t{icitation[LEVEL_Z]} + count, INT32_MAX));
 }
 
-bool line_start_is_simple()
-{
-    return !opt_nospace && !opt_cprefix && !opt_blank && !opt_ebook_cit_x && !opt_ebook_cit_y && !opt_vcit
-        && !opt_wcit && !opt_xcit && !opt_ycit && !opt_zcit;
-}
+bool line_start_is_simple() { return !option_given_with(OPTION_LINE_START); }
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "bytes.h"
 #include "files.h"
 #include "morva.h"
+#include "option_table.h"
 #include "session.h"
 
 namespace conversion_check {
@@ -95,8 +96,7 @@ inline bool output_must_be_utf8(const std::vector<std::string> &words)
     conversion_session session;
     const char *in = nullptr, *out = nullptr;
     set_command_line(words, "", "", &in, &out);
-    return !opt_cit_id && !opt_vcit && !opt_wcit && !opt_xcit && !opt_ycit && !opt_zcit
-        && !opt_cprefix && !opt_ecit_blank;
+    return !option_given_with(OPTION_CITATION_TEXT);
 }
 
 // Converts the file input_path into out_dir/out; by the reference path

@@ -10,17 +10,11 @@
 #include <sched.h>
 
 #include "corpus.h"
+#include "option_table.h"
 #include "standard_output.h"
 #include "version.h"
 
 namespace {
-
-// morva's option letters, those of them that only trace (their lines go to
-// standard output and would mix the runs of many files), and the two that
-// take the next word as their parameter, of at most 252 bytes.
-constexpr const char *morva_option_letters = "BCNSTUVWXYZabcdeprvwxyz";
-constexpr const char *morva_tracing_letters = "CSTV";
-constexpr size_t morva_parameter_max = 252;
 
 // The usage text of --help, and of a command line without its directories.
 const char *const usage_text =
@@ -79,26 +73,30 @@ struct MorvaOptions {
     bool roman = false;                     // -r
 };
 
-// The complaint about a word after "--" that begins with "--", or an empty
-// text for --nfc and --nfd, which set the form. They are taken out of the
-// words passed on, since morva-corpus gives morva the form itself.
-std::string take_long_morva_option(const std::string &word, MorvaOptions &read)
+// The complaint about a long morva option after "--", or an empty text.
+// --nfc and --nfd set the form; they are taken out of the words passed on,
+// since morva-corpus gives morva the form itself. The other long options
+// that set a flag are passed on.
+std::string take_long_morva_option(const option_row &option, MorvaOptions &read)
 {
-    if (word == "--help" || word == "--version")
+    const std::string word = option.word;
+    if (option.kind != option_kind::flag)
         return "the morva option '" + word + "' converts nothing; run 'morva " + word + "' for that";
-    if (word != "--nfc" && word != "--nfd")
-        return "morva has no option '" + word + "'";
-    const NormalForm form = word == "--nfc" ? NormalForm::nfc : NormalForm::nfd;
+    if (option.flag != &opt_normal_form) {
+        read.passed.push_back(word);
+        return "";
+    }
+    const NormalForm form = option.value == NORMAL_NFC ? NormalForm::nfc : NormalForm::nfd;
     if (read.form != NormalForm::none && read.form != form)
         return "--nfc and --nfd exclude each other";
     read.form = form;
     return "";
 }
 
-// Checks the morva options the way morva reads them: only the second
-// character of a word counts, but for the long options, which are whole
-// words; -e and -Z take the next word, whatever it looks like. Returns the
-// complaint, or an empty text when they are fine.
+// Checks the morva options the way morva reads them (find_option): only
+// the second character of a word counts, but for the long options, which
+// are whole words; -e and -Z take the next word, whatever it looks like.
+// Returns the complaint, or an empty text when they are fine.
 std::string check_morva_options(const std::vector<std::string> &words, MorvaOptions &read)
 {
     for (size_t k = 0; k < words.size(); ++k) {
@@ -106,26 +104,27 @@ std::string check_morva_options(const std::vector<std::string> &words, MorvaOpti
         if (word.size() < 2 || word[0] != '-')
             return "'" + word + "' after \"--\" is not a morva option: morva-corpus names the input and "
                    "output files itself";
-        if (word.size() > 2 && word[1] == '-') {
-            std::string complaint = take_long_morva_option(word, read);
+        const option_row *option = find_option(word.c_str());
+        if (option == nullptr)
+            return "morva has no option '" + word + "'";
+        if (is_long_option(*option)) {
+            std::string complaint = take_long_morva_option(*option, read);
             if (!complaint.empty())
                 return complaint;
             continue;
         }
-        char letter = word[1];
-        if (std::strchr(morva_option_letters, letter) == nullptr)
-            return "morva has no option '" + word + "'";
-        if (std::strchr(morva_tracing_letters, letter) != nullptr)
+        if ((option->traits & OPTION_TRACES) != 0)
             return "the morva option '" + word + "' traces on standard output, which is meaningless for a "
                    "whole directory; run morva on one file for that";
-        read.per_work = read.per_work || letter == 'W';
-        read.roman = read.roman || letter == 'r';
+        read.per_work = read.per_work || option->flag == &opt_multiple;
+        read.roman = read.roman || option->flag == &opt_roman;
         read.passed.push_back(word);
-        if (letter == 'e' || letter == 'Z') {
+        if (option->kind == option_kind::parameter) {
             if (k + 1 == words.size())
                 return "the morva option '" + word + "' needs a parameter";
-            if (words[k + 1].size() > morva_parameter_max)
-                return "the parameter of the morva option '" + word + "' is longer than 252 bytes";
+            if (words[k + 1].size() > static_cast<size_t>(PARAMETER_MAX))
+                return "the parameter of the morva option '" + word + "' is longer than " +
+                       std::to_string(PARAMETER_MAX) + " bytes";
             read.passed.push_back(words[++k]);
         }
     }
