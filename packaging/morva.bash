@@ -2,11 +2,14 @@
 # bash-completion's directory, which loads it on the first <Tab> after
 # either command.
 
-# Options of morva. Every option word is one letter after "-"; only the
-# second character of a word counts, -e and -Z take the next word.
+# Options of morva, as its option table (src/option_table.h) has them; the
+# completion test compares these lists with the table. An option word is one
+# letter after "-", of which only the second character counts (-e and -Z
+# take the next word), or a long option, which counts as the whole word.
 _morva_letters='-r -U -p -N -v -w -x -y -z -X -Y -Z -e -B -a -b -c -d -W'
 _morva_tracing='-C -S -T -V'
-_morva_long='--nfc --nfd --help --version'
+_morva_long_converting='--nfc --nfd'
+_morva_long="$_morva_long_converting --help --version"
 
 # True when WORD is an option word of morva that takes the next word.
 _morva_takes_parameter()
@@ -69,7 +72,8 @@ _morva()
 }
 
 # The completion of morva-corpus: its options and the two directories, and
-# after "--" the morva options that it passes on (no tracing, no files).
+# after "--" the morva options that it takes (no tracing, no files, nothing
+# that converts nothing).
 _morva_corpus()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
@@ -80,7 +84,7 @@ _morva_corpus()
         if [[ ${COMP_WORDS[k]} == -- ]]; then
             _morva_scan $((k + 1))
             if ((!parameter)); then
-                _morva_offer "$_morva_letters" "$cur"
+                _morva_offer "$_morva_letters $_morva_long_converting" "$cur"
             fi
             return 0
         fi

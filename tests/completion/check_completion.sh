@@ -3,12 +3,15 @@
 # of command lines, the way bash does on <Tab>: COMP_WORDS and COMP_CWORD set,
 # the registered function called, COMPREPLY compared (sorted) with the words
 # expected. Runs in a scratch directory holding the files in.txt and s.txt
-# and the directory src.
+# and the directory src. The option words it expects are those of morva's
+# option table, which OPTION_WORDS prints group by group; the lists that the
+# completion file keeps are first compared with them.
 #
-# usage: check_completion.sh COMPLETION_FILE
+# usage: check_completion.sh COMPLETION_FILE OPTION_WORDS
 set -u
 export LC_ALL=C
 completion=$(realpath "$1")
+option_words=$(realpath "$2")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" && touch in.txt s.txt && mkdir src || exit 1
@@ -38,8 +41,27 @@ complete_line()
 # The blank-separated WORDS, sorted as complete_line prints them.
 sorted() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//'; }
 
+# The option table's words of one group, sorted.
+table_words() { sorted "$("$option_words" "$1")"; }
+morva_letters=$(table_words letters)
+morva_tracing=$(table_words tracing)
+morva_long=$(table_words long)
+morva_long_converting=$(table_words long-converting)
+[ -n "$morva_letters" ] && [ -n "$morva_long" ] || { echo "FAIL the option table printed no words"; exit 1; }
+
+# The completion file's lists are the table's groups.
+for pair in "_morva_letters letters" "_morva_tracing tracing" "_morva_long long" \
+            "_morva_long_converting long-converting"; do
+    read -r variable group <<<"$pair"
+    kept=$(sorted "${!variable}")
+    if [ "$kept" = "$(table_words "$group")" ]; then
+        echo "ok   $variable holds the table's $group"
+    else
+        fail "$variable: '$kept', the option table's $group: '$(table_words "$group")'"
+    fi
+done
+
 # Expected words (blank-separated) | the command line.
-morva_letters='-B -N -U -W -X -Y -Z -a -b -c -d -e -p -r -v -w -x -y -z'
 while IFS='|' read -r expected line; do
     [ -z "$line" ] && continue
     read -ra words <<<"$line"
@@ -57,7 +79,7 @@ done <<EOF_CASES
 |morva -Z ''
 in.txt s.txt src|morva -Z %z ''
 in.txt s.txt src|morva -r ''
-$morva_letters -C -S -T -V --help --nfc --nfd --version|morva -e -r -
+$morva_letters $morva_tracing $morva_long|morva -e -r -
 |morva in.txt -
 s.txt src|morva in.txt s
 |morva in.txt out.txt ''
@@ -67,11 +89,11 @@ s.txt src|morva in.txt s
 |morva-corpus --jobs ''
 src|morva-corpus ''
 src|morva-corpus -q s
-$morva_letters|morva-corpus src dst -- -
-$morva_letters|morva-corpus src dst -- ''
+$morva_letters $morva_long_converting|morva-corpus src dst -- -
+$morva_letters $morva_long_converting|morva-corpus src dst -- ''
 |morva-corpus src dst -- -Z ''
 |morva-corpus src dst -- -r -e ''
-$morva_letters|morva-corpus src dst -- -e -e -
+$morva_letters $morva_long_converting|morva-corpus src dst -- -e -e -
 -- --format --greek --help --json --jobs --latin --list --nfc --nfd --quiet --raw --titles --unit --version -h -j -q|morva-corpus -
 jsonl|morva-corpus --format j
 text tei tsv|morva-corpus --format t
