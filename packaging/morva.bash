@@ -8,7 +8,7 @@
 # take the next word), or a long option, which counts as the whole word.
 _morva_letters='-r -U -p -N -v -w -x -y -z -X -Y -Z -e -B -a -b -c -d -W'
 _morva_tracing='-C -S -T -V'
-_morva_long_converting='--nfc --nfd'
+_morva_long_converting='--nfc --nfd --lower-case'
 _morva_long="$_morva_long_converting --help --version"
 
 # True when WORD is an option word of morva that takes the next word.

@@ -200,6 +200,7 @@ extern int32_t opt_xcit;          // -x
 extern int32_t opt_ycit;          // -y
 extern int32_t opt_zcit;          // -z
 extern int32_t opt_normal_form;   // --nfc, --nfd: NORMAL_NFC, NORMAL_NFD; NORMAL_NONE without
+extern int32_t opt_lower_case;    // --lower-case
 extern char cformat[PARAMETER_SIZE];
 extern char ecite[PARAMETER_SIZE];
 extern const char prog_version[];

@@ -72,6 +72,8 @@ inline constexpr option_row morva_options[] = {
      "the converted text in Unicode's normal form C"},
     {"--nfd", option_kind::flag, &opt_normal_form, NORMAL_NFD, nullptr, nullptr, 0,
      "the converted text in Unicode's normal form D"},
+    {"--lower-case", option_kind::flag, &opt_lower_case, 1, nullptr, nullptr, 0,
+     "lower-case letters in Greek text read as the upper-case ones"},
     {"--help", option_kind::help, nullptr, 0, nullptr, nullptr, 0,
      "this text"},
     {"--version", option_kind::version, nullptr, 0, nullptr, nullptr, 0,

@@ -92,6 +92,7 @@ int32_t opt_xcit;
 int32_t opt_ycit;
 int32_t opt_zcit;
 int32_t opt_normal_form = NORMAL_NONE;
+int32_t opt_lower_case; // --lower-case: lower-case letters in Greek text read as upper-case ones
 char cformat[PARAMETER_SIZE]; // parameter of -Z
 char ecite[PARAMETER_SIZE];   // parameter of -e
 const char prog_version[] = MORVA_VERSION;
@@ -153,6 +154,7 @@ void reset_state()
     opt_ecit_blank = opt_page = opt_roman = 0;
     opt_vcit = opt_wcit = opt_xcit = opt_ycit = opt_zcit = 0;
     opt_normal_form = NORMAL_NONE;
+    opt_lower_case = 0;
     cformat[0] = '\0';
     ecite[0] = '\0';
 }

@@ -47,7 +47,18 @@ const unsigned char *const BUFFER_END = input_buffer + INPUT_SIZE;
 
 int32_t position_of(const unsigned char *p) { return static_cast<int32_t>(p - input_buffer); }
 
-// The pair index of the bytes at p - 1 and p, in one 16-bit load.
+// A byte of the text as the loop reads it (greek_text_byte): with
+// --lower-case (LowerCase) through lower_case_reading, else as it is.
+template <bool LowerCase>
+[[gnu::always_inline]] inline unsigned char read_as(unsigned char b)
+{
+    if constexpr (LowerCase)
+        return lower_case_reading.byte[b];
+    return b;
+}
+
+// The pair index of the bytes at p - 1 and p, in one 16-bit load. (The
+// pair tables of --lower-case read the bytes as that option reads them.)
 [[gnu::always_inline]] inline size_t pair_at(const unsigned char *p)
 {
     uint16_t pair;
@@ -82,13 +93,15 @@ struct run_position {
     char *out;
 };
 
+template <bool LowerCase>
 [[gnu::noinline]] run_position extend_long_run(greek_cursor c, const vowel_form_table &vowels)
 {
     const unsigned char *first = c.p - 1;
     while (first > c.start && is_greek_diacritic(first[-1]))
         first--;
-    if (first > c.start && is_accented_char(first[-1])) {
-        const auto &vowel = vowels.form[VOWEL_ROW_FIRST + greek_bytes.vowel_number[first[-1]]];
+    const unsigned char letter = first > c.start ? read_as<LowerCase>(first[-1]) : 0;
+    if (first > c.start && is_accented_char(letter)) {
+        const auto &vowel = vowels.form[VOWEL_ROW_FIRST + greek_bytes.vowel_number[letter]];
         const accent_run before = read_accent_run(greek_accent_steps, position_of(first), position_of(c.p));
         const accent_run run = read_accent_run(greek_accent_steps, position_of(c.p));
         c.out -= vowel[static_cast<size_t>(before.set)].length;
@@ -104,18 +117,20 @@ struct run_position {
 // with two diacritics, after which the run ends: the vowel written with
 // the first is written again with both (their values combine by OR, as
 // the reader combines them).
+template <bool LowerCase>
 [[gnu::always_inline]] inline void extend_run(greek_cursor &c, const vowel_form_table &vowels)
 {
     const unsigned char *p = c.p;
-    if (p - 2 >= c.start && p + 1 < BUFFER_END && is_accented_char(p[-2]) && !is_greek_diacritic(p[1])) {
-        const auto &vowel = vowels.form[VOWEL_ROW_FIRST + greek_bytes.vowel_number[p[-2]]];
+    const unsigned char letter = p - 2 >= c.start ? read_as<LowerCase>(p[-2]) : 0;
+    if (p - 2 >= c.start && p + 1 < BUFFER_END && is_accented_char(letter) && !is_greek_diacritic(p[1])) {
+        const auto &vowel = vowels.form[VOWEL_ROW_FIRST + greek_bytes.vowel_number[letter]];
         const size_t before = static_cast<size_t>(greek_accent_steps.step[p[-1]]);
         c.out -= vowel[before].length;
         c.out = put_form(c.out, vowel[before | static_cast<size_t>(greek_accent_steps.step[p[0]])]);
         c.p++;
         return;
     }
-    const run_position end = extend_long_run(c, vowels);
+    const run_position end = extend_long_run<LowerCase>(c, vowels);
     c.p = end.p;
     c.out = end.out;
 }
@@ -144,12 +159,13 @@ struct run_position {
 // after them, before the limit. A "*" without a letter before the buffer
 // end, and a capital sigma, are left to the translator (false, with
 // nothing done), as is a capital that reaches the limit (false, after it).
+template <bool LowerCase>
 [[gnu::always_inline]] inline bool take_capital(greek_cursor &c, const vowel_form_table &capitals)
 {
     accent_run run = read_accent_run(greek_accent_steps, position_of(c.p + 1));
     if (run.end >= INPUT_SIZE)
         return false;
-    const uint64_t letter = capital_letters.entry[input_buffer[run.end]];
+    const uint64_t letter = capital_letters.entry[read_as<LowerCase>(input_buffer[run.end])];
     const uint32_t kind = static_cast<uint32_t>(letter >> 32);
     if (kind == PLAIN_STOP)
         return false;
@@ -234,7 +250,7 @@ struct line_opened {
 
 // One slow step at p, of the pair at index. Returns false where the loop
 // stops; otherwise index is the pair to look up next.
-template <int32_t LineMode>
+template <bool LowerCase, int32_t LineMode>
 [[gnu::always_inline]] inline bool take_slow_step(greek_cursor &c, greek_lines &lines, const greek_tables &t,
                                                   int8_t step, size_t &index)
 {
@@ -251,7 +267,7 @@ template <int32_t LineMode>
         }
         return false;
     case PAIR_RUN:
-        extend_run(c, t.vowels);
+        extend_run<LowerCase>(c, t.vowels);
         go_on = c.p < c.limit;
         break;
     case PAIR_SIGMA_NUMBER:
@@ -263,7 +279,7 @@ template <int32_t LineMode>
         break;
     case PAIR_CAPITAL:
         put_held(c, t.pairs.bytes[index]);
-        if (!take_capital(c, t.capitals))
+        if (!take_capital<LowerCase>(c, t.capitals))
             return false;
         index = pair_index(NO_BYTE_BEFORE, *c.p);
         return true;
@@ -363,24 +379,27 @@ int32_t count_line_codes(const unsigned char *from, const unsigned char *to)
 // back to the translator (or the block scanner), which reads what follows
 // it: nothing of it has been written. A vowel's diacritics that go on past
 // the end are read to their end.
+template <bool LowerCase>
 [[gnu::always_inline]] inline void give_back_held(greek_cursor &c, const vowel_form_table &vowels, bool lines)
 {
     if (c.p <= c.start)
         return;
-    if (is_held_back(c.p[-1]) || (lines && c.p[-1] == LEAD_NEXT_LINE))
+    if (is_held_back(read_as<LowerCase>(c.p[-1])) || (lines && c.p[-1] == LEAD_NEXT_LINE))
         c.p--;
     else if (is_greek_diacritic(c.p[-1]) && is_greek_diacritic(*c.p))
-        extend_run(c, vowels);
+        extend_run<LowerCase>(c, vowels);
 }
 
-template <bool Tonos, int32_t LineMode>
+template <bool Tonos, bool LowerCase, int32_t LineMode>
 [[gnu::always_inline]] inline loop_result run_greek_loop(int32_t from_position, int32_t to_position,
                                                          int32_t out_position)
 {
     const unsigned char *const from = input_buffer + from_position;
     const unsigned char *const to = input_buffer + to_position;
     char *const out = output_buffer + out_position;
-    const greek_tables t{Tonos ? tonos_greek_pairs : greek_pairs, Tonos ? tonos_vowel_forms : vowel_forms,
+    const greek_pair_table &pairs = LowerCase ? (Tonos ? lower_case_tonos_greek_pairs : lower_case_greek_pairs)
+                                              : (Tonos ? tonos_greek_pairs : greek_pairs);
+    const greek_tables t{pairs, Tonos ? tonos_vowel_forms : vowel_forms,
                          Tonos ? tonos_capital_vowel_forms : capital_vowel_forms};
     const std::array<int8_t, PAIR_COUNT> &steps = LineMode == LINES_PLAIN      ? t.pairs.line_step
                                                   : LineMode == LINES_PREFIXED ? t.pairs.prefixed_line_step
@@ -409,14 +428,24 @@ template <bool Tonos, int32_t LineMode>
                 continue;
         }
         owed = false;
-        if (!take_slow_step<LineMode>(c, lines, t, step, index))
+        if (!take_slow_step<LowerCase, LineMode>(c, lines, t, step, index))
             break;
     }
     if (owed)
-        give_back_held(c, t.vowels, LineMode != LINES_NONE);
+        give_back_held<LowerCase>(c, t.vowels, LineMode != LINES_NONE);
     if constexpr (LineMode == LINES_PLAIN)
         take_plain_line_starts(count_line_codes(c.start, c.p));
     return result_of_loop(c.p, c.out, c.limit);
+}
+
+// The loop of one -U setting and one way of taking line starts, without
+// --lower-case or with it.
+template <bool Tonos, int32_t LineMode>
+loop_result greek_loop_of(int32_t from, int32_t to, int32_t out)
+{
+    if (opt_lower_case)
+        return run_greek_loop<Tonos, true, LineMode>(from, to, out);
+    return run_greek_loop<Tonos, false, LineMode>(from, to, out);
 }
 
 } // namespace
@@ -424,11 +453,11 @@ template <bool Tonos, int32_t LineMode>
 loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
     switch (line_mode * 2 + (uses_tonos_forms() ? 1 : 0)) {
-    case LINES_NONE * 2: return run_greek_loop<false, LINES_NONE>(from, to, out);
-    case LINES_NONE * 2 + 1: return run_greek_loop<true, LINES_NONE>(from, to, out);
-    case LINES_PLAIN * 2: return run_greek_loop<false, LINES_PLAIN>(from, to, out);
-    case LINES_PLAIN * 2 + 1: return run_greek_loop<true, LINES_PLAIN>(from, to, out);
-    case LINES_PREFIXED * 2: return run_greek_loop<false, LINES_PREFIXED>(from, to, out);
-    default: return run_greek_loop<true, LINES_PREFIXED>(from, to, out);
+    case LINES_NONE * 2: return greek_loop_of<false, LINES_NONE>(from, to, out);
+    case LINES_NONE * 2 + 1: return greek_loop_of<true, LINES_NONE>(from, to, out);
+    case LINES_PLAIN * 2: return greek_loop_of<false, LINES_PLAIN>(from, to, out);
+    case LINES_PLAIN * 2 + 1: return greek_loop_of<true, LINES_PLAIN>(from, to, out);
+    case LINES_PREFIXED * 2: return greek_loop_of<false, LINES_PREFIXED>(from, to, out);
+    default: return greek_loop_of<true, LINES_PREFIXED>(from, to, out);
     }
 }

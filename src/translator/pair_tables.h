@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "line_start.h"
 #include "morva.h"
@@ -218,6 +219,27 @@ constexpr greek_pair_table::greek_pair_table(const vowel_form_table &forms)
         step[pair_index(other, LEAD_NEXT_LINE)] = row.without[LEAD_NEXT_LINE].step;
         if (is_lone_next_line_code(LEAD_NEXT_LINE, other))
             prefixed_line_step[pair_index(LEAD_NEXT_LINE, other)] = PAIR_LINE;
+    }
+}
+
+// Copied whole, then the pairs with a byte that reading reads as another
+// mended: that keeps the constant evaluation short.
+constexpr greek_pair_table::greek_pair_table(const greek_pair_table &pairs, const byte_reading &reading)
+    : bytes(pairs.bytes), step(pairs.step), line_step(pairs.line_step), prefixed_line_step(pairs.prefixed_line_step)
+{
+    for (int32_t changed = 0; changed < 256; changed++) {
+        if (reading.byte[static_cast<size_t>(changed)] == changed)
+            continue;
+        for (int32_t other = 0; other < 256; other++)
+            for (const auto &[before, byte] : {std::pair{changed, other}, std::pair{other, changed}}) {
+                const size_t index = pair_index(before, byte);
+                const size_t read = pair_index(reading.byte[static_cast<size_t>(before)],
+                                               reading.byte[static_cast<size_t>(byte)]);
+                bytes[index] = pairs.bytes[read];
+                step[index] = pairs.step[read];
+                line_step[index] = pairs.line_step[read];
+                prefixed_line_step[index] = pairs.prefixed_line_step[read];
+            }
     }
 }
 

@@ -46,7 +46,7 @@ void translate_capital()
         output_utf(0);
         return;
     }
-    const int32_t letter = input_buffer[iptr++];
+    const int32_t letter = greek_text_byte(input_buffer[iptr++], opt_lower_case != 0);
     if (accents == 0)
         get_accents();
     if (letter == 'S') {
@@ -104,9 +104,11 @@ enum class byte_outcome : uint8_t {
     translated, // anything else
 };
 
-// One byte of the run at iptr - 1 (already taken).
-byte_outcome translate_byte(int32_t byte)
+// One byte of the run at iptr - 1 (already taken), read as a byte of its
+// text state.
+byte_outcome translate_byte(int32_t taken)
 {
+    const int32_t byte = betastate == GREEK ? greek_text_byte(taken, opt_lower_case != 0) : taken;
     const byte_table &bytes = text_bytes(betastate);
     switch (bytes.action[static_cast<size_t>(byte)]) {
     case byte_action::end_of_run:

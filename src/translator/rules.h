@@ -25,6 +25,18 @@ constexpr bool is_lower(int32_t b) { return b >= 'a' && b <= 'z'; }
 constexpr bool is_letter(int32_t b) { return is_upper(b) || is_lower(b); }
 constexpr bool is_digit(int32_t b) { return b >= '0' && b <= '9'; }
 
+// How a byte of Greek text is read: with --lower-case (lower_case set) a
+// lower-case letter is the upper-case letter that the TLG writes ("a" is
+// "A", "s" the sigma "S"), so that the text as other sources write it gives
+// the same characters; every other byte, and every byte without the
+// option, is itself. Roman text is never read so. What the byte is read as
+// decides everything after: a lower-case vowel reads its diacritics, "s"
+// takes its number or the look-ahead, a lower-case letter after "*" is that
+// capital. The look-aheads themselves read no letter as a letter of its
+// case: the sigma look-ahead takes a letter of either case as the word
+// going on, and the readers of diacritics and numbers take no letters.
+constexpr int32_t greek_text_byte(int32_t b, bool lower_case) { return lower_case && is_lower(b) ? b - ('a' - 'A') : b; }
+
 // The plain lookup of a byte from 32 to 127.
 constexpr int32_t plain_lookup(int32_t b) { return hellenic[static_cast<size_t>(b - 32)]; }
 // The capital lookup of a byte from 0 to 95: the entry 32 above it.

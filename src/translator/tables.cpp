@@ -144,3 +144,8 @@ static_assert(greek_pairs.prefixed_line_step[pair_index(0x80, '*')] == PAIR_LINE
               && greek_pairs.prefixed_line_step[pair_index(0x80, 0x80)] == PAIR_GIVE_BACK);
 static_assert(greek_pairs.bytes[pair_index('A', 0x80)] >> HELD_LENGTH_SHIFT == 2);
 static_assert(greek_pairs.step[pair_index('A', '/')] == 3);
+
+constexpr greek_pair_table lower_case_greek_pairs{greek_pairs, lower_case_reading};
+
+static_assert(lower_case_greek_pairs.step[pair_index('a', ')')] == 3 && lower_case_greek_pairs.step[pair_index('s', '1')] == PAIR_SIGMA_NUMBER);
+static_assert(lower_case_greek_pairs.bytes[pair_index('a', 'n')] == greek_pairs.bytes[pair_index('A', 'N')]);

@@ -57,6 +57,21 @@ inline constexpr utf8_form FINAL_SIGMA_FORM = utf8_form_of(FINAL_SIGMA);
 // where the tables are built).
 inline constexpr int32_t PLAIN_FORM_MAX = 3;
 
+// How the Greek loop reads each byte with --lower-case: greek_text_byte.
+struct byte_reading {
+    std::array<uint8_t, 256> byte{};
+    constexpr explicit byte_reading(bool lower_case)
+    {
+        for (int32_t b = 0; b < 256; b++)
+            byte[static_cast<size_t>(b)] = static_cast<uint8_t>(greek_text_byte(b, lower_case));
+    }
+};
+
+inline constexpr byte_reading lower_case_reading{true};
+
+static_assert(lower_case_reading.byte['a'] == 'A' && lower_case_reading.byte['s'] == 'S');
+static_assert(lower_case_reading.byte['A'] == 'A' && lower_case_reading.byte['{'] == '{');
+
 // ---------------------------------------------------------------------------
 // Roman bytes and capital letters
 // ---------------------------------------------------------------------------
@@ -153,9 +168,15 @@ struct greek_pair_table {
     std::array<int8_t, PAIR_COUNT> line_step{};
     std::array<int8_t, PAIR_COUNT> prefixed_line_step{};
     constexpr explicit greek_pair_table(const vowel_form_table &forms);
+    // The pairs of bytes as reading reads them: each entry that of the
+    // pair of the bytes read (for --lower-case).
+    constexpr greek_pair_table(const greek_pair_table &pairs, const byte_reading &reading);
 };
 
 extern const greek_pair_table greek_pairs;
 extern const greek_pair_table tonos_greek_pairs;
+// The same with --lower-case.
+extern const greek_pair_table lower_case_greek_pairs;
+extern const greek_pair_table lower_case_tonos_greek_pairs;
 
 constexpr size_t pair_index(int32_t before, int32_t byte) { return static_cast<size_t>(before | byte << 8); }

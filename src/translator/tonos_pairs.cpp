@@ -1,5 +1,6 @@
 // The byte-pair table of the Greek loop with the -U vowel forms, in a
-// translation unit of its own (see pair_tables.h).
+// translation unit of its own (see pair_tables.h), and the same with
+// --lower-case.
 #include "translator/pair_tables.h"
 #include "translator/tables.h"
 
@@ -16,3 +17,7 @@ static_assert(pair_building::same_bytes_with_and_without_lines(tonos_forms));
 constexpr greek_pair_table tonos_greek_pairs{tonos_forms};
 
 static_assert(tonos_greek_pairs.step[pair_index('A', '/')] == 2 && tonos_greek_pairs.step[pair_index('A', ')')] == 3);
+
+constexpr greek_pair_table lower_case_tonos_greek_pairs{tonos_greek_pairs, lower_case_reading};
+
+static_assert(lower_case_tonos_greek_pairs.step[pair_index('a', '/')] == 2);
