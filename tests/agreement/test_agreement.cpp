@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/greek_lower_case.h"
 #include "expect_same_as_reference.h"
 #include "morva.h"
 #include "session.h"
@@ -84,6 +85,52 @@ TEST(Agreement, CorpusFiles)
         ASSERT_GT(input.size(), 10000u) << name;
         for (const Words &words : OPTION_SETS)
             expect_same_as_reference(input, words, name);
+    }
+}
+
+// The option sets that hold for a file whose Greek text is in lower case,
+// with --lower-case added to each; -r with it, where only the text after
+// "$" is Greek.
+std::vector<Words> with_lower_case(const std::vector<Words> &sets)
+{
+    std::vector<Words> all;
+    for (Words words : sets) {
+        words.push_back("--lower-case");
+        all.push_back(words);
+    }
+    return all;
+}
+
+bool has_option(const Words &words, const char *option)
+{
+    return std::find(words.begin(), words.end(), option) != words.end();
+}
+
+// A copy of each Greek corpus file with its Greek text in lower case gives
+// with --lower-case exactly what the file gives without it, on both paths.
+TEST(Agreement, LowerCasedGreekCorpusGivesTheOriginalsOutput)
+{
+    conversion_check::scratch &dir = agreement::shared_scratch();
+    for (const char *name : {"homer-tlg0012.txt", "sample-homer.txt"}) {
+        const std::string original = conversion_check::read_file(std::string(MORVA_CORPUS_DIR) + "/" + name);
+        ASSERT_GT(original.size(), 10000u) << name;
+        for (const Words &words : OPTION_SETS) {
+            const std::string lowered = test_support::lower_case_greek_text(original, has_option(words, "-r"));
+            ASSERT_NE(lowered, original) << name;
+            agreement::outcome from_original;
+            {
+                agreement::captured_streams streams;
+                ASSERT_TRUE(conversion_check::write_file(dir.input, original));
+                from_original = agreement::convert_file(words, dir.input, dir.a, false, streams);
+            }
+            Words lower_case_words = words;
+            lower_case_words.push_back("--lower-case");
+            agreement::outcome from_lowered;
+            EXPECT_EQ(agreement::difference_from_reference(lowered, lower_case_words, dir, &from_lowered), "")
+                << name;
+            EXPECT_EQ(agreement::difference(from_lowered, from_original), "")
+                << name << " with " << agreement::joined(words);
+        }
     }
 }
 
@@ -166,6 +213,22 @@ TEST(Agreement, NormalisedMarksAtChunkEnds)
         const std::string input = marks_at_chunk_ends(random, 24);
         for (const Words &words : {Words{"-r", "--nfc"}, Words{"-r", "--nfd"}, Words{"--nfc"}, Words{"-r", "-W", "--nfc"}})
             expect_same_as_reference(input, words, "round " + std::to_string(round));
+    }
+}
+
+// The pieces of GeneratedText with --lower-case: as they are (upper and lower case
+// mixed) and with the Greek text in lower case.
+TEST(Agreement, GeneratedTextWithLowerCase)
+{
+    std::mt19937 random(13);
+    const std::vector<Words> sets = with_lower_case({{}, {"-U"}, {"-N"}, {"-b", "-x", "-z"}, {"-r", "-x", "-z"}});
+    for (int round = 0; round < 20; round++) {
+        const std::string input = generated_text(random, 3 * INPUT_SIZE + static_cast<size_t>(round) * 89);
+        for (const Words &words : sets) {
+            expect_same_as_reference(input, words, "round " + std::to_string(round));
+            expect_same_as_reference(test_support::lower_case_greek_text(input, has_option(words, "-r")), words,
+                                     "lower-cased round " + std::to_string(round));
+        }
     }
 }
 
@@ -257,6 +320,8 @@ TEST(Agreement, CapitalOfEveryByte)
         for (const std::string &capital : {"*" + byte(b), "*)" + byte(b), "*" + byte(b) + "/", "$*" + byte(b)})
             input += "\x80" "A" + capital + "B " + "\x80" + capital + "G";
     for (const Words &words : OPTION_SETS)
+        expect_same_as_reference(input, words, "capitals");
+    for (const Words &words : with_lower_case({{}, {"-U"}, {"-r"}}))
         expect_same_as_reference(input, words, "capitals");
 }
 
@@ -424,8 +489,10 @@ TEST(Agreement, PrefixTextCopiedAsTheEncoderWritesIt)
 // Short strings in one chunk
 // ---------------------------------------------------------------------------
 
-// The text states, with and without -U, and -N for the hyphen rule.
-const std::vector<Words> STRING_OPTION_SETS = {{}, {"-r"}, {"-U"}, {"-r", "-U"}, {"-N"}};
+// The text states, with and without -U, and -N for the hyphen rule; lower
+// case read as upper case in Greek text, with and without -U.
+const std::vector<Words> STRING_OPTION_SETS = {{},    {"-r"}, {"-U"}, {"-r", "-U"}, {"-N"}, {"--lower-case"},
+                                               {"--lower-case", "-U"}};
 
 // Bytes of every kind the loops distinguish: vowels and rho, consonants,
 // sigma and its number, lower-case letters, diacritics of both sets, the
@@ -494,6 +561,7 @@ TEST(Agreement, LongerWordsAndLines)
         "TW=| D' A)/RA KAI\\ DW=KEN: S1' S2 S3 S4 SS- S S",
         "Arma uirumque cano, Troiae qui primus ab oris e+ a/ o= u| i\\",
         "&Roman e/ text$ back A)/|",
+        "mh=nin a)/eide qea\\ *phlhi+a/dew *)axilh=os s1' s2 s3 ss- s s",
         // With an overlay open the loop stands aside and every character
         // gets its mark through output_utf.
         "<1MH=NIN S Arma>1 E)/",
