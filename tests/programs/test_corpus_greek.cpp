@@ -1,13 +1,16 @@
 // The real binary on the Homer sample: the whole conversion must be valid
 // UTF-8, and no diacritic character may be left behind a plain Greek vowel
 // or rho, which would mean that the reader missed it or that a vowel table
-// sent the letter out bare where Unicode has the precomposed form.
+// sent the letter out bare where Unicode has the precomposed form. And
+// Homer with its Greek text in lower case, read with --lower-case, gives
+// byte for byte what the original gives.
 #include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <unicode/utf8.h>
 
+#include "greek_lower_case.h"
 #include "support.h"
 
 namespace {
@@ -76,6 +79,21 @@ TEST_F(CorpusGreek, SampleConvertsToValidUtf8WithEveryDiacriticConsumed)
     EXPECT_EQ(left_behind, 0);
     // The check above is empty on text without accents: the sample has plenty.
     EXPECT_GT(greek_extended, 1000);
+}
+
+TEST_F(CorpusGreek, HomerInLowerCaseWithTheOptionGivesTheOriginalsBytes)
+{
+    const std::string original = test_support::read_file(MORVA_CORPUS_DIR "/homer-tlg0012.txt");
+    const std::string lowered = test_support::lower_case_greek_text(original);
+    ASSERT_NE(lowered, original);
+    const std::string lowered_path = (scratch / "homer-lower.txt").string();
+    test_support::write_file(lowered_path, lowered);
+    const std::string from_lowered_path = (scratch / "from-lowered.txt").string();
+    ASSERT_EQ(run_converter(MORVA_CORPUS_DIR "/homer-tlg0012.txt", output_path), 0);
+    ASSERT_EQ(test_support::run_program({MORVA_BINARY, "--lower-case", lowered_path, from_lowered_path}).status, 0);
+    const std::string expected = test_support::read_file(output_path);
+    ASSERT_GT(expected.size(), original.size() / 2);
+    EXPECT_TRUE(test_support::read_file(from_lowered_path) == expected);
 }
 
 } // namespace
