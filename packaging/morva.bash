@@ -97,7 +97,7 @@ _morva_corpus()
             return 0 ;;
     esac
     if [[ $cur == -* ]]; then
-        _morva_offer '-j --jobs -q --quiet --nfc --nfd --raw --format --unit --greek --latin --titles --list --json
+        _morva_offer '-j --jobs -q --quiet --nfc --nfd --lower-case --raw --format --unit --greek --latin --titles --list --json
             -h --help --version --' "$cur"
     else
         _morva_offer_paths -d "$cur"

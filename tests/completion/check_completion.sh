@@ -84,7 +84,7 @@ $morva_letters $morva_tracing $morva_long|morva -e -r -
 s.txt src|morva in.txt s
 |morva in.txt out.txt ''
 --json --jobs|morva-corpus --j
---latin --list|morva-corpus --l
+--latin --list --lower-case|morva-corpus --l
 |morva-corpus -j ''
 |morva-corpus --jobs ''
 src|morva-corpus ''
@@ -94,7 +94,7 @@ $morva_letters $morva_long_converting|morva-corpus src dst -- ''
 |morva-corpus src dst -- -Z ''
 |morva-corpus src dst -- -r -e ''
 $morva_letters $morva_long_converting|morva-corpus src dst -- -e -e -
--- --format --greek --help --json --jobs --latin --list --nfc --nfd --quiet --raw --titles --unit --version -h -j -q|morva-corpus -
+-- --format --greek --help --json --jobs --latin --list --lower-case --nfc --nfd --quiet --raw --titles --unit --version -h -j -q|morva-corpus -
 jsonl|morva-corpus --format j
 text tei tsv|morva-corpus --format t
 EOF_CASES

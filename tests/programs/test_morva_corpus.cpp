@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "greek_lower_case.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -363,6 +364,42 @@ TEST_F(MorvaCorpus, NormalisationAppliesToEveryPerWorkFile)
         EXPECT_GT(text.size(), 1000u) << work;
         EXPECT_TRUE(is_normalized(text, *nfc)) << work;
         EXPECT_TRUE(text == read_file(alone_dir / work)) << work;
+    }
+}
+
+// Greek files written in lower case, under names that tell no language:
+// --lower-case, given to morva-corpus or after "--", reaches morva, and
+// the lower-case letters do not make the files Latin.
+TEST_F(MorvaCorpus, LowerCaseGreekFilesGiveWhatTheOriginalsGive)
+{
+    const fs::path lowered = root / "lowered";
+    fs::create_directory(lowered);
+    const std::vector<std::string> originals = {"sample-homer.txt", "homer-tlg0012.txt"};
+    for (const std::string &name : originals)
+        test_support::write_file(lowered / name,
+                                 test_support::lower_case_greek_text(read_file(fs::path(MORVA_CORPUS_DIR) / name)));
+    const std::vector<std::vector<std::string>> command_lines = {
+        {"--lower-case", lowered.string(), (root / "own").string()},
+        {lowered.string(), (root / "passed").string(), "--", "--lower-case", "-x", "-z"},
+    };
+    for (const std::vector<std::string> &words : command_lines) {
+        const ProgramRun run = corpus(words);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("looks"), std::string::npos) << run.err;
+        const bool with_levels = words.back() == "-z";
+        for (const std::string &name : originals) {
+            std::vector<std::string> options;
+            if (with_levels)
+                options = {"-x", "-z"};
+            std::vector<std::string> morva_words{MORVA_BINARY};
+            morva_words.insert(morva_words.end(), options.begin(), options.end());
+            morva_words.push_back((fs::path(MORVA_CORPUS_DIR) / name).string());
+            const ProgramRun alone = run_program(morva_words);
+            ASSERT_EQ(alone.status, 0);
+            const fs::path output = fs::path(words[with_levels ? 1 : 2]) / name;
+            // morva writes a last line feed to standard output only.
+            EXPECT_TRUE(read_file(output) + "\n" == alone.out) << output;
+        }
     }
 }
 

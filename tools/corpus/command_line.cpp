@@ -34,6 +34,8 @@ const char *const usage_text =
     "  --raw           with jsonl, tsv or tei: the converter's own forms, not NFC\n"
     "  --greek         convert every file as Greek (default: chosen per file)\n"
     "  --latin         convert every file as Latin, i.e. with morva -r\n"
+    "  --lower-case    the Greek text is written in lower case: morva --lower-case\n"
+    "                  (the text then tells no language by its letters)\n"
     "  --titles        with -W: per-work files named by the disc's tables,\n"
     "                  e.g. \"TLG0012 Homerus Epic/001 Ilias.txt\"\n"
     "  --list          print the authors, works, titles and levels of the disc's\n"
@@ -46,7 +48,7 @@ const char *const usage_text =
     "Each file is Greek or Latin by the language code of AUTHTAB.DIR, else by its\n"
     "name (TLG*: Greek; LAT*, CIV*: Latin), else by its text. The words after \"--\"\n"
     "are morva options (e.g. -y -z, -W for one file per work; -r means --latin,\n"
-    "and --nfc or --nfd the same as before \"--\").\n"
+    "and --nfc, --nfd or --lower-case the same as before \"--\").\n"
     "Exit status: 0 all converted, 1 some file failed, 2 usage error. When\n"
     "SOURCE_DIR holds the disc's tables, catalogue.tsv and catalogue.json in\n"
     "DEST_DIR list every work with its names and counts.\n";
@@ -71,17 +73,22 @@ struct MorvaOptions {
     NormalForm form = NormalForm::none;     // --nfc, --nfd: morva-corpus's own options again
     bool per_work = false;                  // -W
     bool roman = false;                     // -r
+    bool lower_case = false;                // --lower-case
 };
 
 // The complaint about a long morva option after "--", or an empty text.
-// --nfc and --nfd set the form; they are taken out of the words passed on,
-// since morva-corpus gives morva the form itself. The other long options
-// that set a flag are passed on.
+// --nfc, --nfd and --lower-case are morva-corpus's own options again; they
+// are taken out of the words passed on, since morva-corpus gives them to
+// morva itself. Any other long option that sets a flag is passed on.
 std::string take_long_morva_option(const option_row &option, MorvaOptions &read)
 {
     const std::string word = option.word;
     if (option.kind != option_kind::flag)
         return "the morva option '" + word + "' converts nothing; run 'morva " + word + "' for that";
+    if (option.flag == &opt_lower_case) {
+        read.lower_case = true;
+        return "";
+    }
     if (option.flag != &opt_normal_form) {
         read.passed.push_back(word);
         return "";
@@ -143,7 +150,8 @@ unsigned available_cores()
 // The options of morva-corpus itself. Those without a short letter have
 // codes above the range of characters.
 enum LongOnly { option_nfc = 256, option_nfd, option_greek, option_latin, option_version,
-                option_titles, option_list, option_json, option_format, option_unit, option_raw };
+                option_titles, option_list, option_json, option_format, option_unit, option_raw,
+                option_lower_case };
 
 constexpr const char *short_options = ":j:qh";
 const struct option long_options[] = {
@@ -161,6 +169,7 @@ const struct option long_options[] = {
     {"format", required_argument, nullptr, option_format},
     {"unit", required_argument, nullptr, option_unit},
     {"raw", no_argument, nullptr, option_raw},
+    {"lower-case", no_argument, nullptr, option_lower_case},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -214,6 +223,7 @@ int take_option(int code, char **argv)
     case option_format: return take_format(optarg);
     case option_unit: settings.unit = optarg; return go_on;
     case option_raw: settings.raw_forms = true; return go_on;
+    case option_lower_case: settings.lower_case = true; return go_on;
     case 'h': put_standard_output(usage_text); return exit_ok;
     case option_version: put_standard_output("morva-corpus " MORVA_VERSION "\n"); return exit_ok;
     case option_nfc:
@@ -258,6 +268,7 @@ int take_morva_options(const std::vector<std::string> &words)
     settings.morva_options = read.passed;
     settings.per_work = read.per_work;
     settings.roman_option = read.roman;
+    settings.lower_case = settings.lower_case || read.lower_case;
     if (complaint.empty() && read.form != NormalForm::none) {
         if (settings.form != NormalForm::none && settings.form != read.form)
             complaint = "--nfc and --nfd exclude each other";

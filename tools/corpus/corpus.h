@@ -50,6 +50,7 @@ struct Settings {
     bool quiet = false;
     bool per_work = false;              // -W among the morva options
     bool roman_option = false;          // -r among the morva options
+    bool lower_case = false;            // --lower-case, before or after "--"
     bool titles = false, list = false, json = false; // --titles, --list, --json
     Format format = Format::text;       // --format
     std::string unit;                   // --unit LEVEL (jsonl, tsv)

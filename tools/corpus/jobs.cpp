@@ -97,8 +97,8 @@ std::string sample_of(int fd)
     return sample;
 }
 
-// The words of the morva run: -r for Latin, --nfc or --nfd, the user's
-// options, then an empty input name (standard input, which morva-corpus
+// The words of the morva run: -r for Latin, --nfc or --nfd, --lower-case,
+// the user's options, then an empty input name (standard input, which morva-corpus
 // feeds) and the output name. morva normalises as it writes, per-work files
 // included, so every output is byte for byte that of morva alone.
 // The words of a morva-export run: the format, the file's name and its
@@ -136,6 +136,8 @@ std::vector<std::string> morva_words(const Job &job, const std::string &output_n
         words.push_back("-r");
     if (settings.form != NormalForm::none)
         words.push_back(settings.form == NormalForm::nfc ? "--nfc" : "--nfd");
+    if (settings.lower_case)
+        words.push_back("--lower-case");
     words.insert(words.end(), settings.morva_options.begin(), settings.morva_options.end());
     words.push_back("");
     words.push_back(output_name);

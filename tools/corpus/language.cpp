@@ -87,7 +87,9 @@ Language language_by_text(std::string_view sample)
 LanguageChoice choose_language(const std::string &name, std::string_view sample)
 {
     LanguageChoice choice;
-    const Language by_text = language_by_text(sample);
+    // With --lower-case Greek text is in lower case too: the letters tell
+    // nothing, and a Greek file must not be taken for Latin by them.
+    const Language by_text = settings.lower_case ? Language::unknown : language_by_text(sample);
     // Each rule in turn; one that knows more than the file name (such as a
     // table of the disc) belongs before the name rule.
     if (settings.forced_language != Language::unknown) {

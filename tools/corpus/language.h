@@ -28,6 +28,7 @@ Language language_by_name(const std::string &name);
 Language language_by_text(std::string_view sample);
 
 // The language of one file from its name and the start of its text: a
-// forced choice first (--greek, --latin, -r), then the name, then the text,
-// else Greek, morva's default.
+// forced choice first (--greek, --latin, -r), then the name, then the text
+// (not with --lower-case, where Greek is lower case too), else Greek,
+// morva's default.
 LanguageChoice choose_language(const std::string &name, std::string_view sample);
