@@ -136,71 +136,65 @@ template <bool LowerCase>
 }
 
 // PAIR_QUOTATION, the code "\"" at p and its number, as getnum reads it
-// and handle_escape_codes takes it (toggle_quotation). Numbers of more
-// than three digits, or that the buffer end cuts, and the traces of -S
-// are left to the translator (false, with nothing done).
+// (read_number) and handle_escape_codes takes it (toggle_quotation). An
+// incomplete number, which getnum reports, and the traces of -S are left
+// to the translator (false, with nothing done).
 [[gnu::always_inline]] inline bool take_quotation(greek_cursor &c)
 {
-    const unsigned char *q = c.p + 1;
-    int32_t n = 0;
-    for (int32_t digits = 0; digits < 3 && q < BUFFER_END && is_digit(*q); digits++, q++)
-        n = n * 10 + (*q - '0');
-    if (q >= BUFFER_END || is_digit(*q) || opt_debug_special)
+    const number_read number = read_number(position_of(c.p + 1));
+    if (!number.complete || opt_debug_special)
         return false;
-    if (is_quotation_number(n))
-        c.out = put_form(c.out, utf8_form_of(toggle_quotation(n)));
-    c.p = q;
+    if (is_quotation_number(number.value))
+        c.out = put_form(c.out, utf8_form_of(toggle_quotation(number.value)));
+    c.p = input_buffer + number.end;
     return true;
 }
 
-// PAIR_CAPITAL, "*" at p: its diacritics, the letter, and the diacritics
-// after it when none came before, as translate_capital reads them, with
-// the character of capital_character (through its tables). True with p
-// after them, before the limit. A "*" without a letter before the buffer
-// end, and a capital sigma, are left to the translator (false, with
-// nothing done), as is a capital that reaches the limit (false, after it).
+// PAIR_CAPITAL, "*" at p: its diacritics and the letter, as
+// translate_capital reads them (capital_diacritics), with the character of
+// capital_character (through its tables). True with p after them, before
+// the limit. A "*" without a letter before the buffer end, and a capital
+// sigma, are left to the translator (false, with nothing done), as is a
+// capital that reaches the limit (false, after it).
 template <bool LowerCase>
 [[gnu::always_inline]] inline bool take_capital(greek_cursor &c, const vowel_form_table &capitals)
 {
-    accent_run run = read_accent_run(greek_accent_steps, position_of(c.p + 1));
-    if (run.end >= INPUT_SIZE)
+    const accent_run before = read_accent_run(greek_accent_steps, position_of(c.p + 1));
+    if (before.end >= INPUT_SIZE)
         return false;
-    const uint64_t letter = capital_letters.entry[read_as<LowerCase>(input_buffer[run.end])];
+    const uint64_t letter = capital_letters.entry[read_as<LowerCase>(input_buffer[before.end])];
     const uint32_t kind = static_cast<uint32_t>(letter >> 32);
     if (kind == PLAIN_STOP)
         return false;
-    c.p = input_buffer + run.end + 1;
-    const bool marked_before = run.set != 0;
-    if (!marked_before) {
-        run = read_accent_run(greek_accent_steps, position_of(c.p));
-        c.p = input_buffer + run.end;
-    }
+    const accent_run marks = capital_diacritics(before, before.end);
+    c.p = input_buffer + marks.end;
     if (kind <= PLAIN_FORM_MAX) {
         put_bytes(c.out, static_cast<uint32_t>(letter));
         c.out += kind;
     } else {
-        c.out = put_form(c.out, capitals.form[kind][static_cast<size_t>(run.set)]);
+        c.out = put_form(c.out, capitals.form[kind][static_cast<size_t>(marks.set)]);
     }
     // Diacritics after a letter that had some before it are characters of
     // their own, and the byte after the capital owes nothing to the letter.
-    if (marked_before)
+    if (before.set != 0)
         put_diacritic_characters(c);
     return c.p < c.limit;
 }
 
-// PAIR_SIGMA_NUMBER, a digit at p after a held-back sigma: a one-digit 1,
-// 2 or 3 chooses the form (sigma_of_number); any other number, and more
-// digits, are left to the translator (false, with the sigma given back).
+// PAIR_SIGMA_NUMBER, a digit at p after a held-back sigma: its number, as
+// getnum reads it (read_number), chooses the form (sigma_of_number); a
+// number that chooses none, or is incomplete, is left to the translator
+// (false, with the sigma given back).
 [[gnu::always_inline]] inline bool take_sigma_number(greek_cursor &c)
 {
-    const int32_t n = *c.p - '0';
-    const int32_t form = sigma_of_number(n);
-    if (form == 0 || is_digit(c.p[1])) {
+    const number_read number = read_number(position_of(c.p));
+    const int32_t form = number.complete ? sigma_of_number(number.value) : 0;
+    if (form == 0) {
         c.p--;
         return false;
     }
     c.out = put_form(c.out, utf8_form_of(form));
-    c.p++;
+    c.p = input_buffer + number.end;
     return c.p < c.limit;
 }
 

@@ -35,20 +35,23 @@ bool skip_line_end_hyphen()
     return false;
 }
 
-// A capital: "*", its diacritics, the letter (whatever byte it is), and
-// (when none came before it) the diacritics after the letter.
+// A capital: "*", its diacritics and the letter (whatever byte it is), as
+// capital_diacritics reads them; a capital sigma reads its number.
 void translate_capital()
 {
-    get_accents();
+    const accent_run before = read_accent_run(greek_accent_steps, iptr);
+    iptr = before.end;
+    accents = before.set;
     // A "*" at the buffer end has no letter, and a byte with the high bit
     // set is left for the block scanner.
     if (iptr > INPUT_LAST || input_buffer[iptr] >= 0x80) {
         output_utf(0);
         return;
     }
-    const int32_t letter = greek_text_byte(input_buffer[iptr++], opt_lower_case != 0);
-    if (accents == 0)
-        get_accents();
+    const int32_t letter = greek_text_byte(input_buffer[iptr], opt_lower_case != 0);
+    const accent_run marks = capital_diacritics(before, iptr);
+    iptr = marks.end;
+    accents = marks.set;
     if (letter == 'S') {
         output_utf(capital_sigma(getnum()));
         return;
@@ -161,29 +164,13 @@ void beta_code(int32_t size)
 
 int32_t getnum()
 {
-    int64_t value = 0;
-    int32_t digits = 0;
-    int32_t result;
-    for (;;) {
-        if (iptr > INPUT_LAST || digits == 32) {
-            result = -1;
-            break;
-        }
-        const int32_t b = input_buffer[iptr++];
-        if (!is_digit(b)) {
-            iptr--;
-            result = static_cast<int32_t>(value);
-            break;
-        }
-        digits++;
-        // Saturate rather than overflow on a number beyond the 32-bit range.
-        value = std::min<int64_t>(value * 10 + (b - '0'), INT32_MAX);
-    }
-    if (result < 0) {
+    const number_read number = read_number(iptr);
+    iptr = number.end;
+    if (!number.complete) {
         write_earlier_output();
         std::perror("\ndid not complete number\n");
     }
-    return result;
+    return number.value;
 }
 
 int32_t which_sigma(int32_t pos)

@@ -5,6 +5,7 @@
 // that every fast path gives what these functions give.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -177,4 +178,47 @@ constexpr int32_t fixed_character(int32_t state, int32_t b)
     if (state == GREEK && is_letter(b))
         return plain_lookup(b);
     return other_character(b);
+}
+
+// ---------------------------------------------------------------------------
+// The readers of the bytes after a code character and after "*"
+// ---------------------------------------------------------------------------
+
+// A number has at most this many digits; one more makes it incomplete.
+inline constexpr int32_t NUMBER_DIGITS_READ = 31;
+
+// The decimal number at pos in input_buffer, as getnum reads it: its
+// value (0 without digits, saturated at the largest 32-bit number rather
+// than overflowing), the position after its digits, and whether it is
+// complete. It is not when a 32nd digit is read (those 32 are consumed) or
+// the digits reach the buffer end; its value is then -1.
+struct number_read {
+    int32_t value;
+    int32_t end;
+    bool complete;
+};
+
+inline number_read read_number(int32_t pos)
+{
+    int64_t value = 0;
+    for (int32_t digits = 0;; digits++) {
+        if (pos > INPUT_LAST || digits > NUMBER_DIGITS_READ)
+            return {-1, pos, false};
+        const int32_t b = input_buffer[pos];
+        if (!is_digit(b))
+            return {static_cast<int32_t>(value), pos, true};
+        value = std::min<int64_t>(value * 10 + (b - '0'), INT32_MAX);
+        pos++;
+    }
+}
+
+// The diacritics of a capital: those written between "*" and the letter
+// (read_accent_run from the byte after "*"), and, only when there are
+// none, those written after the letter at letter_at. Returns the set and
+// the first byte after the capital. Bounded by the buffer end alone.
+inline accent_run capital_diacritics(const accent_run &before, int32_t letter_at)
+{
+    if (before.set != 0)
+        return {letter_at + 1, before.set};
+    return read_accent_run(greek_accent_steps, letter_at + 1);
 }
