@@ -112,7 +112,7 @@ TEST(Agreement, LowerCasedGreekCorpusGivesTheOriginalsOutput)
 {
     conversion_check::scratch &dir = agreement::shared_scratch();
     for (const char *name : {"homer-tlg0012.txt", "sample-homer.txt"}) {
-        const std::string original = conversion_check::read_file(std::string(MORVA_CORPUS_DIR) + "/" + name);
+        const std::string original = test_support::read_file(std::string(MORVA_CORPUS_DIR) + "/" + name);
         ASSERT_GT(original.size(), 10000u) << name;
         for (const Words &words : OPTION_SETS) {
             const std::string lowered = test_support::lower_case_greek_text(original, has_option(words, "-r"));
@@ -120,7 +120,7 @@ TEST(Agreement, LowerCasedGreekCorpusGivesTheOriginalsOutput)
             agreement::outcome from_original;
             {
                 agreement::captured_streams streams;
-                ASSERT_TRUE(conversion_check::write_file(dir.input, original));
+                test_support::write_file(dir.input, original);
                 from_original = agreement::convert_file(words, dir.input, dir.a, false, streams);
             }
             Words lower_case_words = words;
