@@ -202,6 +202,75 @@ std::string safe_file_name(const std::string &text, const std::string &extension
     return stem.empty() ? "" : stem + extension;
 }
 
+// ---------------------------------------------------------------------------
+// The columns of the catalogue
+// ---------------------------------------------------------------------------
+
+// One column: its name, which is the TSV header and the JSON key, and its
+// value in each form. A column without a JSON form is part of another
+// column's JSON value (the level descriptions are in "levels").
+struct catalogue_column {
+    const char *name;
+    std::string (*tsv)(const catalogue_row &);
+    ordered_json (*json)(const catalogue_row &);
+};
+
+template <std::string catalogue_row::*Field>
+std::string text_tsv(const catalogue_row &row) { return row.*Field; }
+template <std::string catalogue_row::*Field>
+ordered_json text_json(const catalogue_row &row) { return row.*Field; }
+
+// Lists of names are joined by "; " in the TSV.
+template <std::vector<std::string> catalogue_row::*Field>
+std::string list_tsv(const catalogue_row &row) { return joined(row.*Field, "; "); }
+template <std::vector<std::string> catalogue_row::*Field>
+ordered_json list_json(const catalogue_row &row) { return row.*Field; }
+
+template <auto Field>
+std::string number_tsv(const catalogue_row &row) { return std::to_string(row.*Field); }
+template <auto Field>
+ordered_json number_json(const catalogue_row &row) { return row.*Field; }
+
+// The levels: their letters and their descriptions, each joined by "." in
+// the TSV, one object of both per level in the JSON.
+std::string level_names_tsv(const catalogue_row &row) { return joined(row.level_names, "."); }
+std::string level_descriptions_tsv(const catalogue_row &row) { return joined(row.level_descriptions, "."); }
+ordered_json levels_json(const catalogue_row &row)
+{
+    ordered_json levels = ordered_json::array();
+    for (size_t i = 0; i < row.level_names.size(); i++)
+        levels.push_back({{"level", row.level_names[i]}, {"description", row.level_descriptions[i]}});
+    return levels;
+}
+
+template <std::string catalogue_row::*Field>
+constexpr catalogue_column text_column(const char *name) { return {name, text_tsv<Field>, text_json<Field>}; }
+template <std::vector<std::string> catalogue_row::*Field>
+constexpr catalogue_column list_column(const char *name) { return {name, list_tsv<Field>, list_json<Field>}; }
+template <auto Field>
+constexpr catalogue_column number_column(const char *name) { return {name, number_tsv<Field>, number_json<Field>}; }
+
+// In the order of the TSV columns and of the JSON keys.
+const catalogue_column catalogue_columns[] = {
+    text_column<&catalogue_row::file>("file"),
+    text_column<&catalogue_row::author_number>("author_number"),
+    text_column<&catalogue_row::author>("author"),
+    list_column<&catalogue_row::synonyms>("synonyms"),
+    text_column<&catalogue_row::language>("language"),
+    text_column<&catalogue_row::language_code>("language_code"),
+    text_column<&catalogue_row::library>("library"),
+    text_column<&catalogue_row::work>("work"),
+    text_column<&catalogue_row::title>("title"),
+    {"levels", level_names_tsv, levels_json},
+    {"level_descriptions", level_descriptions_tsv, nullptr},
+    text_column<&catalogue_row::first>("first"),
+    text_column<&catalogue_row::last>("last"),
+    number_column<&catalogue_row::lines>("lines"),
+    number_column<&catalogue_row::bytes>("bytes"),
+    list_column<&catalogue_row::outputs>("outputs"),
+    text_column<&catalogue_row::table_check>("table_check"),
+};
+
 } // namespace
 
 std::string tsv_field(const std::string &text)
@@ -352,19 +421,16 @@ std::vector<catalogue_row> rows_for_file(const disc_tables &tables, const std::s
 
 std::string catalogue_tsv(const std::vector<catalogue_row> &rows)
 {
-    std::string out = "file\tauthor_number\tauthor\tsynonyms\tlanguage\tlanguage_code\tlibrary\twork\ttitle\t"
-                      "levels\tlevel_descriptions\tfirst\tlast\tlines\tbytes\toutputs\ttable_check\n";
+    std::string out;
+    for (const catalogue_column &column : catalogue_columns)
+        out += (out.empty() ? "" : "\t") + std::string(column.name);
+    out += '\n';
     for (const catalogue_row &row : rows) {
-        const std::vector<std::string> fields = {
-            row.file, row.author_number, row.author, joined(row.synonyms, "; "), row.language, row.language_code,
-            row.library, row.work, row.title, joined(row.level_names, "."), joined(row.level_descriptions, "."),
-            row.first, row.last, std::to_string(row.lines), std::to_string(row.bytes), joined(row.outputs, "; "),
-            row.table_check};
         std::string line;
-        for (const std::string &field : fields) {
+        for (const catalogue_column &column : catalogue_columns) {
             if (!line.empty())
                 line += '\t';
-            line += tsv_field(field);
+            line += tsv_field(column.tsv(row));
         }
         out += line;
         out += '\n';
@@ -376,17 +442,11 @@ std::string catalogue_json(const std::vector<catalogue_row> &rows, const std::ve
 {
     ordered_json works = ordered_json::array();
     for (const catalogue_row &row : rows) {
-        ordered_json levels = ordered_json::array();
-        for (size_t i = 0; i < row.level_names.size(); i++)
-            levels.push_back({{"level", row.level_names[i]}, {"description", row.level_descriptions[i]}});
-        works.push_back({{"file", row.file},         {"author_number", row.author_number},
-                         {"author", row.author},     {"synonyms", row.synonyms},
-                         {"language", row.language}, {"language_code", row.language_code},
-                         {"library", row.library},   {"work", row.work},
-                         {"title", row.title},       {"levels", levels},
-                         {"first", row.first},       {"last", row.last},
-                         {"lines", row.lines},       {"bytes", row.bytes},
-                         {"outputs", row.outputs},   {"table_check", row.table_check}});
+        ordered_json work = ordered_json::object();
+        for (const catalogue_column &column : catalogue_columns)
+            if (column.json != nullptr)
+                work[column.name] = column.json(row);
+        works.push_back(work);
     }
     ordered_json reported = ordered_json::array();
     for (const table_problem &problem : problems)
