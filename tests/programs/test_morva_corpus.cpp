@@ -401,6 +401,20 @@ TEST_F(MorvaCorpus, LowerCaseGreekFilesGiveWhatTheOriginalsGive)
             EXPECT_TRUE(read_file(output) + "\n" == alone.out) << output;
         }
     }
+    // An export reads the files as morva does.
+    const fs::path originals_dir = root / "originals";
+    fs::create_directory(originals_dir);
+    for (const std::string &name : originals)
+        fs::copy_file(fs::path(MORVA_CORPUS_DIR) / name, originals_dir / name);
+    ASSERT_EQ(corpus({"--format", "jsonl", originals_dir.string(), (root / "jsonl").string()}).status, 0);
+    ASSERT_EQ(corpus({"--format", "jsonl", "--lower-case", lowered.string(), (root / "jsonl-lower").string()}).status,
+              0);
+    EXPECT_EQ(names_in(root / "jsonl-lower"), names_in(root / "jsonl"));
+    for (const std::string &file : names_in(root / "jsonl")) {
+        const std::string expected = read_file(root / "jsonl" / file);
+        EXPECT_GT(expected.size(), 1000u) << file;
+        EXPECT_TRUE(read_file(root / "jsonl-lower" / file) == expected) << file;
+    }
 }
 
 TEST_F(MorvaCorpus, UsageErrorsStopBeforeAnythingIsConverted)

@@ -103,8 +103,8 @@ std::string sample_of(int fd)
 // included, so every output is byte for byte that of morva alone.
 // The words of a morva-export run: the format, the file's name and its
 // language, the disc's tables, the text form (NFC unless --nfd or --raw),
-// the unit, per-work files, the output name, then the morva options
-// without -W (morva-export names the per-work files itself). The input
+// the unit, per-work files, the output name, then --lower-case and the
+// morva options without -W (morva-export names the per-work files itself). The input
 // comes on standard input, as for morva.
 std::vector<std::string> export_words(const Job &job, const std::string &output_name)
 {
@@ -121,6 +121,8 @@ std::vector<std::string> export_words(const Job &job, const std::string &output_
         words.push_back("--per-work");
     words.push_back(output_name);
     words.push_back("--");
+    if (settings.lower_case)
+        words.push_back("--lower-case");
     for (const std::string &option : settings.morva_options)
         if (option != "-W" && !(job.language == Language::latin && option == "-r"))
             words.push_back(option);
