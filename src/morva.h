@@ -284,18 +284,20 @@ inline constexpr int32_t NORMAL_BATCH_SIZE = 65536;
 // Normalised output (normalise.cpp)
 // ---------------------------------------------------------------------------
 
-// True when the converter writes NFC itself, but for the characters it
-// notes (note_unnormalised): when --nfc takes the tonos forms
-// (nfc_from_tonos_forms) and the -e and -Z texts, the only text from
-// outside, are ASCII.
-bool converter_writes_nfc();
+// True when only the characters that the converter notes
+// (note_unnormalised) need ICU: with --nfc, when it takes the tonos forms
+// (nfc_from_tonos_forms), and with --nfd on the fast paths, whose other
+// text the normaliser decomposes by a table (decomposed_forms.h); in both
+// cases only when the -e and -Z texts, the only text from outside, are
+// ASCII.
+bool converter_notes_spans();
 // Prepares the normaliser that opt_normal_form names. Returns 0, or 1 after
 // reporting that it cannot be had.
 int32_t start_normaliser();
 // Notes that the character about to be appended at output position
 // position (of the text of the next write_normalised) may change under
 // normalisation, or change what comes before it: a combining mark.
-// Nothing unless converter_writes_nfc().
+// Nothing unless converter_notes_spans().
 void note_unnormalised(int32_t position);
 // The same for a character whose code point may or may not be such a
 // character: ICU decides.

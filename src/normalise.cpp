@@ -12,7 +12,9 @@
 // may change or that may change what comes before them. Only the span
 // around each such character, from the boundary before it to the
 // boundary after it, goes through ICU; the text between the spans is in
-// NFC already and is written as it is.
+// NFC already and is written as it is. With --nfd the same spans go
+// through ICU, and the text between them is decomposed by the table of
+// decomposed_forms.h, built from the vowel tables.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "decomposed_forms.h"
 #include "line_records.h"
 #include "morva.h"
 
@@ -165,6 +168,71 @@ int32_t copy_into_output(const char *text, int32_t count)
     return write_failed ? -1 : 0;
 }
 
+// The NFD form of the character at at when it lies in the Greek blocks
+// (whole, before count), else nullptr.
+const decomposed_form *decomposition_at(const unsigned char *text, int32_t at, int32_t count)
+{
+    // A lead byte without its continuation bytes (a citation text can end
+    // in any byte) is no character: copied as it is, as ICU does.
+    const unsigned char lead = text[at];
+    if ((lead == 0xCE || lead == 0xCF) && at + 1 < count && U8_IS_TRAIL(text[at + 1]))
+        return &greek_decomposed.greek[static_cast<size_t>(((lead & 1) << 6) | (text[at + 1] & 0x3F))];
+    if (lead == 0xE1 && at + 2 < count && (text[at + 1] & 0xFC) == 0xBC && U8_IS_TRAIL(text[at + 2]))
+        return &greek_decomposed.extended[static_cast<size_t>(((text[at + 1] & 3) << 6) | (text[at + 2] & 0x3F))];
+    return nullptr;
+}
+
+// Writes text that the converter did not note in NFD: the characters of
+// the Greek blocks through the table of their NFD forms, everything else
+// (in NFD already) as it is. Each NFD form starts with a letter, which
+// nothing before it reorders or composes with, so the forms need no
+// further look.
+int32_t decompose_into_output(const char *text, int32_t count)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    int32_t at = 0;
+    while (at < count) {
+        if (normalised_length > NORMALISED_BATCH_SIZE - DECOMPOSED_MAX && write_normalised_bytes() < 0)
+            return -1;
+        // Local positions: stores through a char pointer would otherwise
+        // make the compiler reload the global count after each one.
+        char *out = normalised + normalised_length;
+        const char *const room_end = normalised + NORMALISED_BATCH_SIZE - DECOMPOSED_MAX;
+        while (at < count && out <= room_end) {
+            if (bytes[at] < 0x80) {
+                // ASCII, eight bytes at a time where they all are.
+                uint64_t word;
+                if (at + 8 <= count && out + 8 <= room_end
+                    && (std::memcpy(&word, text + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+                    std::memcpy(out, &word, 8);
+                    out += 8;
+                    at += 8;
+                } else {
+                    *out++ = text[at++];
+                }
+                continue;
+            }
+            const decomposed_form *form = decomposition_at(bytes, at, count);
+            if (form == nullptr) {
+                *out++ = text[at++];
+                continue;
+            }
+            std::memcpy(out, form->bytes.data(), DECOMPOSED_MAX);
+            out += form->length;
+            at += bytes[at] == 0xE1 ? 3 : 2;
+        }
+        normalised_length = static_cast<int32_t>(out - normalised);
+    }
+    return write_failed ? -1 : 0;
+}
+
+// Writes text that the converter did not note: in NFC already, or (NFD)
+// through the table.
+int32_t write_unnoted(const char *text, int32_t count)
+{
+    return opt_normal_form == NORMAL_NFD ? decompose_into_output(text, count) : copy_into_output(text, count);
+}
+
 // Normalises a span between two boundaries: one that is in normal form
 // already (most are) is copied.
 int32_t normalise_span(const char *text, int32_t count)
@@ -234,7 +302,7 @@ int32_t write_marked_spans(const char *text, int32_t from, int32_t until, int32_
             continue; // inside the span of an earlier mark
         const int32_t start = span_start(text, from, normal_marks[i], count);
         const int32_t end = span_end(text, normal_marks[i], count);
-        if (copy_into_output(text + from, start - from) < 0)
+        if (write_unnoted(text + from, start - from) < 0)
             return -1;
         if (end == count)
             return hold(text + start, count - start) < 0 ? -1 : count;
@@ -252,7 +320,7 @@ int32_t write_marked_spans(const char *text, int32_t from, int32_t until, int32_
 int32_t write_unmarked_end(const char *text, int32_t from, int32_t count)
 {
     const int32_t last = from + last_boundary(text + from, count - from);
-    if (copy_into_output(text + from, last - from) < 0)
+    if (write_unnoted(text + from, last - from) < 0)
         return -1;
     return hold(text + last, count - last);
 }
@@ -264,7 +332,7 @@ int32_t write_marked_end(const char *text, int32_t from, int32_t marked, int32_t
 {
     const int32_t start = span_start(text, from, marked, count);
     const int32_t last = start + last_boundary(text + start, count - start);
-    if (copy_into_output(text + from, start - from) < 0 || normalise_into_output(text + start, last - start) < 0)
+    if (write_unnoted(text + from, start - from) < 0 || normalise_into_output(text + start, last - start) < 0)
         return -1;
     return hold(text + last, count - last);
 }
@@ -282,10 +350,11 @@ void consume_marks(int32_t count)
         normal_marked_from = normal_marked_from >= count ? normal_marked_from - count : NORMAL_NO_POSITION;
 }
 
-// True when the character c is in NFC on its own and nothing before it can
-// change it or be changed by it: a boundary before it (combining class 0,
-// and it does not combine with the character before), and its own NFC.
-bool stays_nfc(int32_t c)
+// True when the character c is in the normal form on its own and nothing
+// before it can change it or be changed by it: a boundary before it
+// (combining class 0, and it does not combine with the character before),
+// and its own normal form.
+bool stays_normalised(int32_t c)
 {
     UErrorCode code = U_ZERO_ERROR;
     return c >= 0 && normaliser->hasBoundaryBefore(c)
@@ -302,9 +371,10 @@ bool is_ascii(const char *text)
 
 } // namespace
 
-bool converter_writes_nfc()
+bool converter_notes_spans()
 {
-    return nfc_from_tonos_forms() && is_ascii(cformat) && is_ascii(ecite);
+    const bool nfd = opt_normal_form == NORMAL_NFD && fast_paths;
+    return (nfc_from_tonos_forms() || nfd) && is_ascii(cformat) && is_ascii(ecite);
 }
 
 int32_t start_normaliser()
@@ -316,7 +386,7 @@ int32_t start_normaliser()
     normalised_length = 0;
     normal_mark_count = 0;
     normal_marked_from = NORMAL_NO_POSITION;
-    normal_notes_only = converter_writes_nfc() ? 1 : 0;
+    normal_notes_only = converter_notes_spans() ? 1 : 0;
     if (U_FAILURE(code)) {
         std::fprintf(stderr, "\nmorva: output normalisation: %s\n", u_errorName(code));
         return 1;
@@ -344,7 +414,7 @@ void note_unnormalised(int32_t position)
 
 void note_if_unnormalised(int32_t position, int32_t code_point)
 {
-    if (normal_notes_only && !stays_nfc(code_point))
+    if (normal_notes_only && !stays_normalised(code_point))
         note_unnormalised(position);
 }
 

@@ -68,7 +68,7 @@ int32_t normalised_length;              // bytes used in normalised
 int32_t normal_marks[NORMAL_MARKS_MAX]; // places noted by note_unnormalised, ascending
 int32_t normal_mark_count;              // entries used in normal_marks
 int32_t normal_marked_from = NORMAL_NO_POSITION; // from here on all counts as noted
-int32_t normal_notes_only;              // 1: only noted spans go through ICU (converter_writes_nfc)
+int32_t normal_notes_only;              // 1: only noted spans go through ICU (converter_notes_spans)
 
 // --- Option flags ----------------------------------------------------------
 int32_t opt_blank;

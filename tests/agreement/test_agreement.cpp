@@ -57,7 +57,9 @@ const std::vector<Words> OPTION_SETS = {
     {"--nfc"},
     {"-r", "--nfc"},
     {"-N", "-W", "--nfc"},
+    {"-b", "-x", "-z", "--nfc"},
     {"-r", "-b", "-x", "-z", "--nfd"},
+    {"-U", "--nfd"},
     {"-z", "-e", "e\xCC\x81", "--nfc"},
 };
 
@@ -211,7 +213,8 @@ TEST(Agreement, NormalisedMarksAtChunkEnds)
     std::mt19937 random(23);
     for (int round = 0; round < 3; round++) {
         const std::string input = marks_at_chunk_ends(random, 24);
-        for (const Words &words : {Words{"-r", "--nfc"}, Words{"-r", "--nfd"}, Words{"--nfc"}, Words{"-r", "-W", "--nfc"}})
+        for (const Words &words :
+             {Words{"-r", "--nfc"}, Words{"-r", "--nfd"}, Words{"--nfc"}, Words{"--nfd"}, Words{"-r", "-W", "--nfc"}})
             expect_same_as_reference(input, words, "round " + std::to_string(round));
     }
 }

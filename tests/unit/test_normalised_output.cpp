@@ -33,23 +33,25 @@ struct TempDir {
 };
 
 // How the normaliser is told what may need normalising: not at all (every
-// character may, as when the reference path or -V produced the text), or
-// by a note at each character that ICU says NFC may change or that may
-// change what comes before it, as the converter notes its combining marks
-// and symbols when it writes NFC itself.
+// character may, as when the reference path produced the text), or by a
+// note at each character that ICU says the normal form may change or that
+// may change what comes before it, as the converter notes its combining
+// marks and symbols on the fast paths. (With --nfd the normaliser
+// decomposes the Greek letters between the notes itself.)
 enum class notes { none, every_unstable_character };
 
-// True when NFC neither changes the character nor lets it interact with
-// what comes before it, by ICU's character properties: combining class 0
-// and NFC quick check "yes".
-bool stable_in_nfc(UChar32 c)
+// True when the normal form neither changes the character nor lets it
+// interact with what comes before it, by ICU's character properties:
+// combining class 0 and quick check "yes".
+bool stable_in(int32_t form, UChar32 c)
 {
-    return c >= 0 && u_getCombiningClass(c) == 0 && u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES;
+    const UProperty check = form == NORMAL_NFD ? UCHAR_NFD_QUICK_CHECK : UCHAR_NFC_QUICK_CHECK;
+    return c >= 0 && u_getCombiningClass(c) == 0 && u_getIntPropertyValue(c, check) == UNORM_YES;
 }
 
 // The start of every character (and stray byte) of text that is not
-// stable_in_nfc.
-std::vector<int32_t> unstable_characters(const std::string &text)
+// stable_in the form.
+std::vector<int32_t> unstable_characters(const std::string &text, int32_t form)
 {
     std::vector<int32_t> starts;
     const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
@@ -58,7 +60,7 @@ std::vector<int32_t> unstable_characters(const std::string &text)
         const int32_t start = at;
         UChar32 c;
         U8_NEXT(bytes, at, length, c);
-        if (!stable_in_nfc(c))
+        if (!stable_in(form, c))
             starts.push_back(start);
     }
     return starts;
@@ -73,9 +75,9 @@ std::string normalise_in_pieces(const std::string &text, const std::vector<size_
     opt_normal_form = form;
     fast_paths = noted == notes::none ? 0 : 1;
     EXPECT_EQ(start_normaliser(), 0);
-    EXPECT_EQ(converter_writes_nfc(), noted != notes::none);
+    EXPECT_EQ(converter_notes_spans(), noted != notes::none);
     const std::vector<int32_t> marks =
-        noted == notes::none ? std::vector<int32_t>{} : unstable_characters(text);
+        noted == notes::none ? std::vector<int32_t>{} : unstable_characters(text, form);
     output_fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     std::vector<size_t> ends = cuts;
     ends.push_back(text.size());
@@ -90,7 +92,6 @@ std::string normalise_in_pieces(const std::string &text, const std::vector<size_
     EXPECT_EQ(flush_normalised(), 0);
     close(output_fd);
     output_fd = -1;
-    reset_state();
     return read_file(scratch);
 }
 
@@ -107,7 +108,7 @@ const std::vector<std::string> FIXTURES = {
 };
 
 // The characters of UTF-8 bytes that the converter writes: each must be
-// stable_in_nfc. Returns the first that is not, or "" when all are.
+// stable_in NFC. Returns the first that is not, or "" when all are.
 std::string first_unstable(const std::string &bytes)
 {
     const auto *b = reinterpret_cast<const uint8_t *>(bytes.data());
@@ -115,7 +116,7 @@ std::string first_unstable(const std::string &bytes)
     for (int32_t at = 0; at < length;) {
         UChar32 c;
         U8_NEXT(b, at, length, c);
-        if (!stable_in_nfc(c)) {
+        if (!stable_in(NORMAL_NFC, c)) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
             return hex;
@@ -179,12 +180,31 @@ TEST(NormalisedOutput, WhatTheConverterWritesUnnotedWithNfcIsNfcByIcu)
             written.push_back({"quotation " + std::to_string(n),
                                bytes_of(utf8_form_of((*marks)[static_cast<size_t>(n)]))});
     size_t bytes_seen = 0;
+    std::string all;
     for (const auto &[what, bytes] : written) {
         EXPECT_EQ(first_unstable(bytes), "") << what;
         bytes_seen += bytes.size();
+        all += bytes;
     }
     // The pairs alone write some 40,000 bytes: the tables were all read.
     EXPECT_GT(bytes_seen, 40000u);
+    // With --nfd the same text, unnoted, is decomposed by the normaliser's
+    // own table of the Greek letters: ICU's NFD of it, whole and in pieces.
+    TempDir t;
+    std::vector<size_t> cuts;
+    for (size_t cut = 4099; cut < all.size(); cut += 4099)
+        cuts.push_back(cut);
+    const std::string expected = icu_normal_form(all, NORMAL_NFD);
+    EXPECT_EQ(normalise_in_pieces(all, {}, NORMAL_NFD, t / "out", notes::every_unstable_character), expected);
+    EXPECT_EQ(normalise_in_pieces(all, cuts, NORMAL_NFD, t / "out", notes::every_unstable_character), expected);
+    // The plain forms too (-U aside, --nfd keeps them).
+    std::string plain;
+    for (const vowel_form_table *table : {&vowel_forms, &capital_vowel_forms})
+        for (size_t row = VOWEL_ROW_FIRST; row < VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT; row++)
+            for (size_t set = 0; set < VOWEL_SETS; set++)
+                plain += bytes_of(table->form[row][set]);
+    EXPECT_EQ(normalise_in_pieces(plain, {}, NORMAL_NFD, t / "out", notes::every_unstable_character),
+              icu_normal_form(plain, NORMAL_NFD));
 }
 
 TEST(NormalisedOutput, TonosFormsAreTheNfcOfThePlainForms)
@@ -217,7 +237,8 @@ TEST(NormalisedOutput, EveryTwoCutsGiveTheWholeTextsNormalForm)
     std::vector<std::string> noted_texts = FIXTURES;
     noted_texts.push_back(CONVERTED);
     for (const Run run : {Run{NORMAL_NFC, notes::none}, Run{NORMAL_NFD, notes::none},
-                          Run{NORMAL_NFC, notes::every_unstable_character}}) {
+                          Run{NORMAL_NFC, notes::every_unstable_character},
+                          Run{NORMAL_NFD, notes::every_unstable_character}}) {
         for (const auto &text : run.noted == notes::none ? FIXTURES : noted_texts) {
             const std::string expected = icu_normal_form(text, run.form);
             for (size_t i = 0; i <= text.size(); i++) {
@@ -241,7 +262,7 @@ TEST(NormalisedOutput, TextWithoutNotesIsWrittenAsItIs)
     reset_state();
     opt_normal_form = NORMAL_NFC;
     ASSERT_EQ(start_normaliser(), 0);
-    ASSERT_TRUE(converter_writes_nfc());
+    ASSERT_TRUE(converter_notes_spans());
     output_fd = open((t / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const std::string text = "\xE1\xBD\xB1 e\xCC\x81";
     note_unnormalised(static_cast<int32_t>(text.size()) - 2);
