@@ -13,7 +13,9 @@
 // Each input is converted from the file, again from a pipe fed in random
 // pieces, and through the agreement harness, which converts it on the fast
 // paths and on the reference path (every byte one at a time through the
-// rules), as given and with the trace options added; beyond crashes the
+// rules), as given and with the trace options added, and once more with
+// --lower-case (which the option bits leave out, so that the committed
+// seeds keep their meaning); beyond crashes the
 // target aborts when an invariant fails: the status is 0; the file and the
 // pipe leave the same files with the same bytes; the two paths agree in
 // files, messages, traces and state; every output file is valid UTF-8
@@ -211,6 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!disagreement.empty())
         std::fprintf(stderr, "\nfuzz_morva: %s\n", disagreement.c_str());
     check(disagreement.empty(), "the fast paths convert like the reference path");
+
+    std::vector<std::string> lower_case_words = c.words;
+    lower_case_words.insert(lower_case_words.begin(), "--lower-case");
+    const std::string lower_case_disagreement = agreement::difference_from_reference(c.input, lower_case_words, s);
+    if (!lower_case_disagreement.empty())
+        std::fprintf(stderr, "\nfuzz_morva: %s\n", lower_case_disagreement.c_str());
+    check(lower_case_disagreement.empty(), "with --lower-case the fast paths convert like the reference path");
 
     if (c.multiple) {
         run_result single = run_from_file(without_multiple(c.words), s.input, s.c);
