@@ -61,6 +61,10 @@ cited_record record_with(const std::string &text, bool heading = false)
     return r;
 }
 
+// Names come from the disc's tables and may hold anything; a line's text
+// comes from the converter, which writes well-formed UTF-8 only (what the
+// agreement harness and the fuzz target check), so a text is given only
+// the cases that are well-formed.
 TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
 {
     const struct {
@@ -79,14 +83,15 @@ TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
         memory_output out;
         const auto writer = jsonl_writer(out.file(), {"TLG0012.TXT", language::greek});
         ASSERT_EQ(writer->begin_work(names_with(c.name, c.name)), "");
-        ASSERT_EQ(writer->record(record_with(c.name)), "");
+        const bool well_formed = c.name == c.expected;
+        ASSERT_EQ(writer->record(record_with(well_formed ? c.name : "x")), "");
         ASSERT_EQ(writer->end_work(), "");
         const std::string line = out.text();
         ASSERT_EQ(line.find('\n'), line.size() - 1) << "one record, one line";
         const auto record = nlohmann::ordered_json::parse(line);
         EXPECT_EQ(record["author"]["name"], c.expected);
         EXPECT_EQ(record["work"]["title"], c.expected);
-        EXPECT_EQ(record["text"], c.expected);
+        EXPECT_EQ(record["text"], well_formed ? c.expected : "x");
     }
 }
 

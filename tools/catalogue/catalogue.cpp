@@ -273,21 +273,21 @@ const catalogue_column catalogue_columns[] = {
 
 } // namespace
 
-std::string tsv_field(const std::string &text)
+std::string tsv_field(std::string_view text)
 {
     std::string out;
-    for (char ch : text) {
-        if (ch == '\\')
-            out += "\\\\";
-        else if (ch == '\t')
-            out += "\\t";
-        else if (ch == '\n')
-            out += "\\n";
-        else if (ch == '\r')
-            out += "\\r";
-        else
-            out += ch;
+    out.reserve(text.size());
+    size_t plain = 0; // the bytes from here on need no escape so far
+    for (size_t i = 0; i < text.size(); i++) {
+        const char ch = text[i];
+        const char *escape = ch == '\\' ? "\\\\" : ch == '\t' ? "\\t" : ch == '\n' ? "\\n" : ch == '\r' ? "\\r" : nullptr;
+        if (escape == nullptr)
+            continue;
+        out.append(text.substr(plain, i - plain));
+        out += escape;
+        plain = i + 1;
     }
+    out.append(text.substr(plain));
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,7 +82,7 @@ std::vector<catalogue_row> rows_for_file(const disc_tables &tables, const std::s
 
 // A field of a TSV line: backslash, tab, line feed and carriage return
 // written as \\ \t \n \r, every other byte as it is; reversible.
-std::string tsv_field(const std::string &text);
+std::string tsv_field(std::string_view text);
 
 // The rows as TSV (a header line, then a line per row; tab, line feed and
 // backslash escaped as \t \n \\; lists joined by "; ", levels by ".").

@@ -44,7 +44,7 @@ struct cited_record {
     std::vector<std::string> values; // one per level of the work, outermost first
     std::string passage;             // values joined by "."
     std::string urn;
-    std::string text;                // the line's text, or a unit's lines joined
+    std::string_view text;           // the line's text, or a unit's lines joined
     bool heading = false;
 };
 
@@ -59,6 +59,11 @@ cts_names cts_of(language lang);
 
 // The value of a level in a passage (see above).
 std::string level_value(const records::level_value &level, bool heading_lowest);
+
+// The values, passage and URN of a record whose work's URN is work_urn,
+// for the first depth levels of the work (into r, whose strings are reused).
+void cite_levels(const records::line_record &line, const work_names &names, const std::string &work_urn,
+                 size_t depth, cited_record &r);
 
 // "urn:cts:greekLit:tlg0012.tlg001", the URN of a work.
 std::string work_urn(language lang, const work_names &names);

@@ -54,7 +54,7 @@ public:
         line_ += "},\"passage\":";
         append_json_string(line_, r.passage);
         line_ += r.heading ? ",\"head\":true,\"text\":" : ",\"head\":false,\"text\":";
-        append_json_string(line_, r.text);
+        append_json_text(line_, r.text);
         line_ += "}\n";
         if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size())
             return "cannot write the output";

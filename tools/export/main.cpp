@@ -191,6 +191,8 @@ struct exporter_run {
     std::string work;                  // the work being written ("" before the first)
     bool in_work = false;
     work_names names;
+    std::string urn;                   // of the work
+    cited_record cited;                // reused from record to record
     std::set<std::string> works_seen;  // per-work files written so far
     int32_t unit_level = -1;           // index into names.levels of --unit, -1 for lines
     cited_record unit;                 // the unit being gathered
@@ -222,6 +224,8 @@ std::string open_output(exporter_run &run)
         run.out = std::fopen(path.c_str(), again ? "ab" : "wb");
         if (run.out == nullptr)
             return "cannot create " + path + ": " + std::strerror(errno);
+        // Fewer, larger writes: the records are short.
+        std::setvbuf(run.out, nullptr, _IOFBF, 1 << 18);
         const bool header = !(again && run.s->per_work);
         run.current = run.s->form == format::jsonl ? jsonl_writer(run.out, run.facts)
                       : run.s->form == format::tsv ? tsv_writer(run.out, run.facts, header)
@@ -250,21 +254,6 @@ void write_record(exporter_run &run, const cited_record &r)
         run.problem = run.current->record(r);
 }
 
-// The passage values and URN of a record, the levels down to depth.
-cited_record cite(const exporter_run &run, const records::line_record &line, size_t depth)
-{
-    cited_record r;
-    r.line = &line;
-    r.heading = line.heading;
-    for (size_t i = 0; i < depth && i < run.names.levels.size(); i++) {
-        const bool lowest = i + 1 == run.names.levels.size();
-        const auto level = static_cast<size_t>(run.names.levels[i].level);
-        r.values.push_back(level_value(line.levels[level], lowest && line.heading));
-        r.passage += (i == 0 ? "" : ".") + r.values.back();
-    }
-    r.urn = work_urn(run.facts.lang, run.names) + ":" + r.passage;
-    return r;
-}
 
 // The unit gathered so far, written as one record: its lines' texts joined
 // by a blank, or directly where the converter dropped a line-end hyphen.
@@ -278,9 +267,9 @@ void flush_unit(exporter_run &run)
             text += ' ';
         text += run.unit_lines[i].text;
     }
-    cited_record r = cite(run, run.unit_lines.front(), static_cast<size_t>(run.unit_level) + 1);
-    r.text = std::move(text);
-    write_record(run, r);
+    cite_levels(run.unit_lines.front(), run.names, run.urn, static_cast<size_t>(run.unit_level) + 1, run.cited);
+    run.cited.text = text;
+    write_record(run, run.cited);
     run.unit_lines.clear();
 }
 
@@ -296,6 +285,7 @@ void begin_work(exporter_run &run, const records::line_record &first)
 {
     run.work = first.work;
     run.names = names_of_work(run.catalogue, first);
+    run.urn = work_urn(run.facts.lang, run.names);
     run.problem = open_output(run);
     if (!run.problem.empty())
         return;
@@ -325,9 +315,9 @@ void take_record(exporter_run &run, const records::line_record &line)
             return;
     }
     if (run.unit_level < 0 || line.heading) {
-        cited_record r = cite(run, line, run.names.levels.size());
-        r.text = line.text;
-        write_record(run, r);
+        cite_levels(line, run.names, run.urn, run.names.levels.size(), run.cited);
+        run.cited.text = line.text;
+        write_record(run, run.cited);
         return;
     }
     // A unit goes on while the levels down to the unit's stay the same.

@@ -60,6 +60,7 @@ private:
     std::string header(const work_names &names);
     std::string refs_decl(const work_names &names);
     std::string text(std::string_view s, const char *what);
+    void put_text(std::string_view s, const char *what, const std::string &passage = "", bool line = false);
     void close_unit();
     void close_divs_from(size_t depth);
     std::string flush();
@@ -75,21 +76,33 @@ private:
     std::string problem_;
 };
 
-std::string tei::text(std::string_view s, const char *what)
+// Appends s to buffer_ as XML text: a form feed is a page break, every
+// other character as append_xml_text writes it (append_xml_line_text for
+// a line's text). what (and the passage of
+// a line) name s in the complaint about a character XML cannot hold.
+void tei::put_text(std::string_view s, const char *what, const std::string &passage, bool line)
 {
-    // A form feed is a page break; every other character as XML text.
-    std::string out;
     size_t from = 0;
-    for (size_t at = s.find('\f'); ; at = s.find('\f', from)) {
+    for (size_t at = s.find('\f');; at = s.find('\f', from)) {
         const std::string_view piece = s.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
-        if (!append_xml_text(out, piece) && problem_.empty())
-            problem_ = std::string(what) + " holds a control character that XML cannot hold";
+        const bool taken = line ? append_xml_line_text(buffer_, piece) : append_xml_text(buffer_, piece);
+        if (!taken && problem_.empty())
+            problem_ = std::string(what) + (passage.empty() ? "" : " " + passage)
+                       + " holds a control character that XML cannot hold";
         if (at == std::string_view::npos)
             break;
-        out += "<pb/>";
+        buffer_ += "<pb/>";
         from = at + 1;
     }
-    return out;
+}
+
+std::string tei::text(std::string_view s, const char *what)
+{
+    std::string kept;
+    kept.swap(buffer_);
+    put_text(s, what);
+    kept.swap(buffer_);
+    return kept;
 }
 
 std::string tei::refs_decl(const work_names &names)
@@ -180,19 +193,28 @@ std::string tei::record(const cited_record &r)
         open_divs_.push_back(r.values[i]);
         div_has_content_ = false;
     }
-    const std::string lowest = r.values.empty() ? "" : text(r.values.back(), "a citation");
-    const std::string line = text(r.text, ("the text of " + r.passage).c_str());
+    const std::string_view lowest = r.values.empty() ? std::string_view() : std::string_view(r.values.back());
     if (r.heading) {
         close_unit();
-        buffer_ += div_has_content_ ? "<ab type=\"head\">" + line + "</ab>\n" : "<head>" + line + "</head>\n";
+        buffer_ += div_has_content_ ? "<ab type=\"head\">" : "<head>";
+        put_text(r.text, "the text of", r.passage, true);
+        buffer_ += div_has_content_ ? "</ab>\n" : "</head>\n";
     } else if (verse_) {
-        buffer_ += "<l n=\"" + lowest + "\">" + line + "</l>\n";
+        buffer_ += "<l n=\"";
+        put_text(lowest, "a citation");
+        buffer_ += "\">";
+        put_text(r.text, "the text of", r.passage, true);
+        buffer_ += "</l>\n";
         div_has_content_ = true;
     } else if (open_unit_ == r.passage) {
-        buffer_ += "\n<lb/>" + line;
+        buffer_ += "\n<lb/>";
+        put_text(r.text, "the text of", r.passage, true);
     } else {
         close_unit();
-        buffer_ += "<p n=\"" + lowest + "\">" + line;
+        buffer_ += "<p n=\"";
+        put_text(lowest, "a citation");
+        buffer_ += "\">";
+        put_text(r.text, "the text of", r.passage, true);
         open_unit_ = r.passage;
         div_has_content_ = true;
     }

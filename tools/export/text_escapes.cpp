@@ -1,7 +1,8 @@
 // Escapes for the exports' text (see text_escapes.h).
 #include "text_escapes.h"
 
-#include <cstdint>
+#include <emmintrin.h>
+
 
 namespace exporter {
 
@@ -9,31 +10,93 @@ namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
+// What XML text holds for the byte c (itself, as one): an entity for the
+// specials, the byte for tab, line feed and carriage return, U+FFFD for a
+// byte that is no part of a UTF-8 character.
+std::string_view xml_form_of(unsigned char c, std::string_view itself)
+{
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\t': case '\n': case '\r': return itself;
+    default: return replacement_character;
+    }
+}
+
+// The position of the first byte from at on that is below 0x20 or one of
+// those given (or, with high, 0x80 or above), or s.size(): 16 bytes at a
+// time while they last.
+size_t next_special(std::string_view s, size_t at, char first, char second, char third = '\0', bool high = false)
+{
+    const __m128i a = _mm_set1_epi8(first), b = _mm_set1_epi8(second),
+                  c = _mm_set1_epi8(third != '\0' ? third : first);
+    for (; at + 16 <= s.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data() + at));
+        // A byte below 0x20 is its own minimum with 0x1F.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(bytes, a)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, b), _mm_cmpeq_epi8(bytes, c)));
+        const int mask = _mm_movemask_epi8(hit) | (high ? _mm_movemask_epi8(bytes) : 0);
+        if (mask != 0)
+            return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    for (; at < s.size(); at++) {
+        const auto byte = static_cast<unsigned char>(s[at]);
+        if (byte < 0x20 || (high && byte >= 0x80) || s[at] == first || s[at] == second
+            || (third != '\0' && s[at] == third))
+            return at;
+    }
+    return at;
+}
+
 } // namespace
 
-size_t utf8_character_length(std::string_view s, size_t at)
+void append_json_text(std::string &out, std::string_view s)
 {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    size_t length;
-    uint32_t cp;
-    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; cp = lead & 0x1Fu; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; cp = lead & 0x0Fu; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; cp = lead & 0x07u; }
-    else return 0;
-    if (at + length > s.size())
-        return 0;
-    for (size_t k = 1; k < length; k++) {
-        if ((byte(at + k) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (byte(at + k) & 0x3Fu);
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t plain = 0;
+    for (size_t at = next_special(s, 0, '"', '\\'); at < s.size(); at = next_special(s, plain, '"', '\\')) {
+        out.append(s.substr(plain, at - plain));
+        const auto c = static_cast<unsigned char>(s[at]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        plain = at + 1;
     }
-    // No overlong forms, no surrogates, nothing above U+10FFFF.
-    if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return length;
+    out.append(s.substr(plain));
+    out += '"';
+}
+
+bool append_xml_line_text(std::string &out, std::string_view s)
+{
+    const size_t start = out.size();
+    size_t plain = 0;
+    for (size_t at = next_special(s, 0, '&', '<', '>'); at < s.size(); at = next_special(s, plain, '&', '<', '>')) {
+        const auto c = static_cast<unsigned char>(s[at]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            out.resize(start); // nothing of s is written
+            return false;
+        }
+        out.append(s.substr(plain, at - plain));
+        out += xml_form_of(c, s.substr(at, 1));
+        plain = at + 1;
+    }
+    out.append(s.substr(plain));
+    return true;
 }
 
 void append_json_string(std::string &out, std::string_view s)
@@ -41,10 +104,10 @@ void append_json_string(std::string &out, std::string_view s)
     static const char hex[] = "0123456789abcdef";
     out += '"';
     size_t plain = 0; // start of the bytes not yet appended that need nothing
-    for (size_t i = 0; i < s.size();) {
+    for (size_t i = next_special(s, 0, '"', '\\', '\0', true); i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
-            i++;
+            i = next_special(s, i, '"', '\\', '\0', true);
             continue;
         }
         size_t length = c < 0x80 ? 1 : utf8_character_length(s, i);
@@ -78,22 +141,25 @@ void append_json_string(std::string &out, std::string_view s)
 
 bool append_xml_text(std::string &out, std::string_view s)
 {
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return false;
-    }
+    const size_t start = out.size();
     size_t plain = 0;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"') {
+            i++;
+            continue;
+        }
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            out.resize(start); // nothing of s is written
+            return false;
+        }
         const size_t length = utf8_character_length(s, i);
-        const char *escaped = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : nullptr;
-        if (escaped == nullptr && length > 0) {
+        if (c >= 0x80 && length > 0) {
             i += length;
             continue;
         }
         out.append(s.substr(plain, i - plain));
-        out += escaped != nullptr ? std::string_view(escaped) : replacement_character;
+        out += xml_form_of(c, s.substr(i, 1));
         i++;
         plain = i;
     }

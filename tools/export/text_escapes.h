@@ -13,14 +13,50 @@ namespace exporter {
 // characters below U+0020 escaped (\n, \t, ... or \u00XX).
 void append_json_string(std::string &out, std::string_view s);
 
+// The same for a line's text from the converter, which is well-formed
+// UTF-8 by the converter's own rule (every character comes from its UTF-8
+// encoder; the fuzz target and the agreement harness check the output for
+// it): only '"', '\\' and the control characters need a look, and the
+// bytes between them are found 16 at a time.
+void append_json_text(std::string &out, std::string_view s);
+
 // s as XML character data (also fit for an attribute value in double
 // quotes): & < > " escaped. Returns false, with nothing appended, when s
 // holds a control character that XML 1.0 does not allow (below U+0020
 // other than tab, line feed and carriage return).
 bool append_xml_text(std::string &out, std::string_view s);
 
+// The same for a line's text from the converter (well-formed UTF-8, see
+// append_json_text).
+bool append_xml_line_text(std::string &out, std::string_view s);
+
 // The length of the well-formed UTF-8 character at s[at], or 0 when the
-// bytes there are none.
-size_t utf8_character_length(std::string_view s, size_t at);
+// bytes there are none (no overlong form, no surrogate, nothing above
+// U+10FFFF). Inline: the escapes call it for every non-ASCII character.
+inline size_t utf8_character_length(std::string_view s, size_t at)
+{
+    const auto byte = [s](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    const size_t left = s.size() - at;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return left >= 2 && (byte(at + 1) & 0xC0) == 0x80 ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || (byte(at + 1) & 0xC0) != 0x80 || (byte(at + 2) & 0xC0) != 0x80)
+            return 0;
+        const unsigned second = byte(at + 1);
+        // E0 needs A0..BF (no overlong form), ED 80..9F (no surrogate).
+        return (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ? 0 : 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || (byte(at + 1) & 0xC0) != 0x80 || (byte(at + 2) & 0xC0) != 0x80 || (byte(at + 3) & 0xC0) != 0x80)
+            return 0;
+        const unsigned second = byte(at + 1);
+        // F0 needs 90..BF (no overlong form), F4 80..8F (at most U+10FFFF).
+        return (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F) ? 0 : 4;
+    }
+    return 0;
+}
 
 } // namespace exporter
