@@ -217,6 +217,21 @@ def cmd_report(args):
                                 % (group.capitalize(), form),
                                 '%.2f× (%.2f against %.2f instructions per byte)'
                                 % (x, counted, per_byte[group + ' ' + default]), x >= 0.8))
+    for group in ('greek', 'latin'):
+        text_nfc = get((group, 'export: morva-corpus --format text --nfc', 'directory'))
+        for fmt in ('jsonl', 'tei'):
+            export = get((group, 'export: morva-corpus --format ' + fmt, 'directory'))
+            if text_nfc and export:
+                x = export[0] / text_nfc[0]
+                targets.append(('%s, morva-corpus --format %s: ≤ 1.5× the time of --format text --nfc'
+                                % (group.capitalize(), fmt), '%.2f× (%.2f s against %.2f s)'
+                                % (x, export[0], text_nfc[0]), x <= 1.5))
+    big = [r for r in rows if r[0].startswith('1 GiB') and r[4].isdigit()]
+    if big:
+        peak = max(int(r[4]) for r in big)
+        targets.append(('One export of a 1 GiB input: peak resident memory < 8 MB',
+                        '%.1f MB (largest of %s)' % (peak / 1024, ', '.join(r[1].split()[-1] for r in big)),
+                        peak < 8 * 1024))
     rss_all = [int(v[2]) for k, v in summary.items() if k[1].startswith('morva') and v[2].isdigit()]
     rss_all += [int(r[4]) for r in rows if r[3] == '-' and r[1].startswith('morva') and r[4].isdigit()]
     small = [r for r in rows if r[0].startswith('1 MiB')]

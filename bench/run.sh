@@ -42,9 +42,11 @@ if [ -z "${MORVA:-}" ]; then
     BUILD=${MORVA_BUILD:-${TMPDIR:-/tmp}/morva-bench-build}
     say "building morva (Release) in $BUILD"
     cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DMORVA_TESTS=OFF >/dev/null
-    cmake --build "$BUILD" -j"$(nproc)" --target morva >/dev/null
+    cmake --build "$BUILD" -j"$(nproc)" --target morva morva-corpus morva-export >/dev/null
     MORVA=$BUILD/morva
 fi
+# The whole-disc programs beside morva (the exports are timed through them).
+CORPUS=$(dirname "$MORVA")/morva-corpus EXPORT=$(dirname "$MORVA")/morva-export
 
 # ---------------------------------------------------------------------------
 # Inputs (make_corpus.py writes the same bytes every time)
@@ -254,6 +256,36 @@ done
 # Constant memory: the same conversion on a 1 MiB input.
 rss=$(peak_rss - /dev/null "$MORVA" "$DATA/greek-1MiB.txt")
 printf '1 MiB greek\tmorva\t/dev/null\t-\t%s\t%s\n' "$rss" "$(bytes "$DATA/greek-1MiB.txt")" >>"$ROWS"
+
+# ---------------------------------------------------------------------------
+# Exports: morva-corpus on a disc of one 256 MiB file, --format text --nfc
+# against jsonl and tei (one conversion at a time), and the peak memory of
+# one export of a 1 GiB file (its output to /dev/null for jsonl and tsv).
+# ---------------------------------------------------------------------------
+if [ -x "$CORPUS" ] && [ -x "$EXPORT" ]; then
+    for group in greek latin; do
+        if [ "$group" = greek ]; then IN=$G NAME=TLG0012.TXT; else IN=$L NAME=LAT0690.TXT; fi
+        mkdir -p "$WORK/disc-$group" && ln -sf "$IN" "$WORK/disc-$group/$NAME"
+        say "timing the exports of $IN ($RUNS runs each)"
+        for format in "text --nfc" jsonl tei; do
+            # shellcheck disable=SC2086  # the format and its option are words
+            timed "$group" "export: morva-corpus --format $format" directory - /dev/null "$IN" \
+                bash -c 'rm -rf "$1" && exec "$2" -q -j1 --format $3 "$4" "$1"' - "$WORK/x" "$CORPUS" "$format" "$WORK/disc-$group"
+        done
+        rm -rf "$WORK/x"
+    done
+    make_input greek-1GiB.txt 1GiB homer
+    for format in jsonl tsv; do
+        rss=$(peak_rss - /dev/null "$EXPORT" --format "$format" --greek --input "$DATA/greek-1GiB.txt" /dev/null)
+        printf '1 GiB greek\texport: morva-export --format %s\t/dev/null\t-\t%s\t%s\n' "$format" "$rss" \
+            "$(bytes "$DATA/greek-1GiB.txt")" >>"$ROWS"
+        say "  1 GiB greek: morva-export --format $format: peak $rss KiB"
+    done
+    rss=$(peak_rss - /dev/null "$EXPORT" --format tei --greek --input "$DATA/greek-1GiB.txt" "$WORK/big")
+    printf '1 GiB greek\texport: morva-export --format tei\tfiles\t-\t%s\t%s\n' "$rss" "$(bytes "$DATA/greek-1GiB.txt")" >>"$ROWS"
+    say "  1 GiB greek: morva-export --format tei: peak $rss KiB"
+    rm -f "$WORK"/big-*.xml
+fi
 
 # ---------------------------------------------------------------------------
 # Instructions per input byte
