@@ -76,8 +76,14 @@ int32_t process_beta(int32_t size)
                 beta_code(end - iptr);
                 continue;
             }
+            const int32_t before = iptr;
             result = scan_id_codes(end);
             if (result == -1 || result == -2)
+                break;
+            // The decoder takes no code while the output buffer is full
+            // (ID_OUTPUT_FULL): the scan ends here, the driver writes the
+            // buffer out and calls again for the rest.
+            if (iptr == before)
                 break;
         } else if (byte == 0) {
             iptr++;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "morva.h"
+#include "session.h"
+#include "support.h"
 
 namespace {
 
@@ -87,6 +89,26 @@ TEST(Encoder, FullBufferIsWrittenOutNotDropped)
     EXPECT_EQ(std::string(first, 6), "\xE2\x82\xAC\xE2\x82\xAC");
     std::fclose(sink);
     reset_state();
+}
+
+TEST(Encoder, AnIdCodeAfterTheBufferFilledToItsLastByteWaitsForTheWriteOut)
+{
+    // The line feed and n / 4 + 1 blanks of "^n" leave UTF8_MAX bytes
+    // free, and the 4-byte symbol of "#20" fills the buffer to its last
+    // byte. The decoder takes no code into a full buffer: the scan must
+    // end there, for the driver to write the buffer out, rather than
+    // offer the ID byte to the decoder again and again.
+    const int32_t blanks = OUTPUT_SIZE - UTF8_MAX - 1;
+    const std::string input = "\x80^" + std::to_string((blanks - 1) * 4) + "#20\x80" "A";
+    const std::string expected = "\n" + std::string(static_cast<size_t>(blanks), ' ') + "\xF0\x90\x85\xB5\n\xCE\xB1";
+    test_support::ScratchDirectory dir;
+    test_support::write_file(dir / "in", input);
+    for (int32_t fast : {1, 0}) {
+        conversion_session session;
+        fast_paths = fast;
+        EXPECT_EQ(morva((dir / "in").c_str(), (dir / "out").c_str()), 0);
+        EXPECT_EQ(test_support::read_file(dir / "out"), expected) << "fast_paths " << fast;
+    }
 }
 
 TEST(Getnum, ReadsDigitsAndLeavesTheNextByte)
