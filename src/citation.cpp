@@ -371,8 +371,8 @@ void append_citation_prefix()
         optr = static_cast<int32_t>(put_levels_prefix(output_buffer + optr) - output_buffer);
         return;
     }
-    // Building the prefix may print a message, which moves the buffer's
-    // contents: the place to copy it to is taken after.
+    // Building the prefix may print a message, which writes earlier output
+    // out first (output.h): optr is read after it.
     const char *prefix = citation_prefix();
     const size_t length = std::strlen(prefix);
     std::memcpy(output_buffer + optr, prefix, length);

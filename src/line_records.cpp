@@ -100,14 +100,16 @@ void begin_line_record()
     }
 }
 
-void take_record_output(int32_t count)
+void take_record_output(int32_t end)
 {
     // Bytes that leave while a line start is written are that line start's.
-    open_leading_record(count);
-    if (record_phase != RECORD_OPEN)
-        return;
-    if (record_text_from < count)
-        pass_record_text(count);
+    open_leading_record(end);
+    if (record_phase == RECORD_OPEN && record_text_from < end)
+        pass_record_text(end);
+}
+
+void record_output_emptied(int32_t count)
+{
     record_text_from = std::max(record_text_from - count, 0);
 }
 

@@ -68,9 +68,13 @@ int32_t convert_to_records(const char *input_path, const line_record_sink *sink)
 void end_line_record();
 // At a line start, after its text is written: opens the line's record.
 void begin_line_record();
-// count bytes at the front of output_buffer are leaving it: the part of
-// the open record's text among them goes to the sink.
-void take_record_output(int32_t count);
+// The bytes of output_buffer up to position end are being written out
+// (they stay in place): the part of the open record's text among them
+// goes to the sink.
+void take_record_output(int32_t end);
+// The output buffer was emptied of its count bytes, all taken already:
+// the open record's text goes on from the front.
+void record_output_emptied(int32_t count);
 // At the end of the run: the last record closes.
 void finish_line_records();
 

@@ -2,6 +2,7 @@
 #include "line_start.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "line_records.h"
@@ -68,6 +69,7 @@ void open_line()
 char *open_line_at(char *out)
 {
     optr = static_cast<int32_t>(out - output_buffer);
+    assert(OUTPUT_SIZE - optr >= OPEN_LINE_ROOM && book_change == 0);
     open_line();
     return output_buffer + optr;
 }

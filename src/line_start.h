@@ -63,8 +63,12 @@ void open_line();
 
 // open_line for a text loop that keeps its output position in out: the
 // line start is written there and the position after it returned. The
-// prefix may print a message, which writes out earlier output first and
-// moves the rest of the buffer; the returned position allows for that.
+// caller leaves room for the longest line start (OPEN_LINE_ROOM bytes
+// free after out) and has no work header due, so that the buffer cannot
+// fill and be emptied inside: out and every position before it stay
+// valid (a message of the prefix writes earlier output out, which moves
+// nothing; see output.h).
+inline constexpr int32_t OPEN_LINE_ROOM = 1 + OUTBUF_SIZE;
 char *open_line_at(char *out);
 
 // The line starts of count next-line codes that a text loop took, each

@@ -1,7 +1,6 @@
 // The conversion driver: opens the files, reads the input in chunks of 8192
 // bytes, has the block scanner convert each chunk, writes the output buffer
 // after every scanner call and, with -W, switches to one file per work.
-// Also the UTF-8 encoder through which every converted character passes.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -302,82 +301,6 @@ int32_t end_run(run_files *files, int32_t status)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Output buffer
-// ---------------------------------------------------------------------------
-
-int32_t write_output_text(const char *text, int32_t count)
-{
-    int32_t done = 0;
-    while (done < count) {
-        ssize_t put = write(output_fd, text + done, static_cast<size_t>(count - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            // A write that stores nothing sets no errno: what errno holds
-            // belongs to an earlier call.
-            if (put == 0)
-                errno = EIO;
-            std::perror("\nmorva output file write");
-            write_failed = 1;
-            return -1;
-        }
-        done += static_cast<int32_t>(put);
-    }
-    return 0;
-}
-
-namespace {
-
-// Writes the first count bytes of output_buffer to the output (normalised
-// with --nfc or --nfd) and moves the rest to the front. Returns 0, or -1
-// after a failed write (reported, and write_failed set; the buffer is then
-// emptied).
-int32_t write_output_bytes(int32_t count)
-{
-    // Line records take the text instead of the output.
-    if (record_sink != nullptr) {
-        take_record_output(count);
-        std::memmove(output_buffer, output_buffer + count, static_cast<size_t>(optr - count));
-        optr -= count;
-        output_earlier = count < output_earlier ? output_earlier - count : 0;
-        return 0;
-    }
-    if (write_failed) {
-        optr = 0;
-        output_earlier = 0;
-        return -1;
-    }
-    // Messages printed through the buffered stream come before the text
-    // converted after them.
-    if (output_is_stdout)
-        std::fflush(stdout);
-    const int32_t written = opt_normal_form == NORMAL_NONE ? write_output_text(output_buffer, count)
-                                                           : write_normalised(output_buffer, count);
-    if (written < 0) {
-        optr = 0;
-        output_earlier = 0;
-        return -1;
-    }
-    std::memmove(output_buffer, output_buffer + count, static_cast<size_t>(optr - count));
-    optr -= count;
-    output_earlier = count < output_earlier ? output_earlier - count : 0;
-    return 0;
-}
-
-} // namespace
-
-int32_t write_output_buffer()
-{
-    return write_output_bytes(optr);
-}
-
-void write_earlier_output()
-{
-    if (output_earlier > 0)
-        write_output_bytes(output_earlier);
-}
 
 // ---------------------------------------------------------------------------
 // Driver

@@ -396,6 +396,8 @@ int32_t start_normaliser()
 
 void note_unnormalised(int32_t position)
 {
+    // The next piece begins after what was written out already.
+    position -= output_written;
     if (!normal_notes_only || position >= normal_marked_from)
         return;
     if (normal_mark_count > 0 && position <= normal_marks[normal_mark_count - 1]) {

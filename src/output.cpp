@@ -1,5 +1,13 @@
-// The output helper that writes a whole text: the work header and the
-// line-start prefixes go into the converted text through it.
+// The output buffer's way out: output_string, and the write-out of the
+// buffer to the output descriptor. Who may move the buffer is said in
+// output.h.
+#include "output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "line_records.h"
 #include "morva.h"
 
 void output_string(const char *text)
@@ -22,4 +30,69 @@ void output_string(const char *text)
         output_buffer[out++] = *c;
     }
     optr = out;
+}
+
+int32_t write_output_text(const char *text, int32_t count)
+{
+    int32_t done = 0;
+    while (done < count) {
+        ssize_t put = write(output_fd, text + done, static_cast<size_t>(count - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            // A write that stores nothing sets no errno: what errno holds
+            // belongs to an earlier call.
+            if (put == 0)
+                errno = EIO;
+            std::perror("\nmorva output file write");
+            write_failed = 1;
+            return -1;
+        }
+        done += static_cast<int32_t>(put);
+    }
+    return 0;
+}
+
+namespace {
+
+// Writes the bytes of output_buffer from output_written up to end to the
+// output (normalised with --nfc or --nfd). They stay where they are, now
+// counted in output_written. Returns 0, or -1 after a failed write
+// (reported, and write_failed set), after which nothing more is written.
+int32_t write_output_up_to(int32_t end)
+{
+    const int32_t from = output_written;
+    output_written = end;
+    // Line records take the text instead of the output.
+    if (record_sink != nullptr) {
+        take_record_output(end);
+        return 0;
+    }
+    if (write_failed)
+        return -1;
+    // Messages printed through the buffered stream come before the text
+    // converted after them.
+    if (output_is_stdout)
+        std::fflush(stdout);
+    const char *text = output_buffer + from;
+    return opt_normal_form == NORMAL_NONE ? write_output_text(text, end - from) : write_normalised(text, end - from);
+}
+
+} // namespace
+
+int32_t write_output_buffer()
+{
+    const int32_t result = write_output_up_to(optr);
+    if (record_sink != nullptr)
+        record_output_emptied(optr);
+    optr = 0;
+    output_earlier = 0;
+    output_written = 0;
+    return result;
+}
+
+void write_earlier_output()
+{
+    if (output_earlier > output_written)
+        write_output_up_to(output_earlier);
 }

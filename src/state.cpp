@@ -18,6 +18,7 @@ int32_t start_new_line;                 // 1: the next text byte opens an output
 // --- Destination of output_buffer ------------------------------------------
 int32_t output_fd = -1;   // descriptor the buffer is written to; -1 before the driver opens one
 int32_t output_earlier;   // bytes at the front of output_buffer converted before the current scan
+int32_t output_written;   // bytes at the front of output_buffer written out already, 0..output_earlier
 int32_t output_is_stdout; // 1 when output_fd is standard output
 int32_t write_failed;     // 1 after a write of converted text failed
 
@@ -108,6 +109,7 @@ void reset_state()
 
     output_fd = -1;
     output_earlier = 0;
+    output_written = 0;
     output_is_stdout = 0;
     write_failed = 0;
 

@@ -209,7 +209,7 @@ struct line_opened {
 
 [[gnu::noinline]] line_opened open_prefixed_line(greek_cursor c, greek_lines &lines)
 {
-    if (output_buffer + OUTPUT_SIZE - c.out < 1 + OUTBUF_SIZE + PAIR_STORE || book_change != 0) {
+    if (output_buffer + OUTPUT_SIZE - c.out < OPEN_LINE_ROOM + PAIR_STORE || book_change != 0) {
         c.p--;
         return {c, false};
     }

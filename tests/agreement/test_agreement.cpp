@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@
 
 #include "../support/greek_lower_case.h"
 #include "expect_same_as_reference.h"
+#include "line_start.h"
 #include "morva.h"
 #include "session.h"
+#include "translator/tables.h"
 
 namespace {
 
@@ -572,6 +575,50 @@ TEST(Agreement, LongerWordsAndLines)
     for (bool at_buffer_end : {false, true})
         for (const Words &words : STRING_OPTION_SETS)
             expect_chunks_same_as_reference(chunks_of(lines, at_buffer_end), words, "longer lines");
+}
+
+// Text converted before the scan (output_earlier bytes, not written yet)
+// and a buffer with room bytes left, as the driver leaves it between two
+// scans when it batches its writes.
+std::function<void()> earlier_output_and_room(int32_t room)
+{
+    return [room] {
+        std::memset(output_buffer, 'x', sizeof output_buffer);
+        optr = OUTPUT_SIZE - room;
+        output_earlier = optr;
+    };
+}
+
+TEST(Agreement, MessagesAndAFullBufferInsideTextRuns)
+{
+    // A message writes the earlier output out in the middle of a run: an
+    // unknown item of a -Z prefix at every line start that a text loop
+    // opens, and a number cut by the buffer end. A blank run of "^" fills
+    // the buffer, which is then written out and emptied. A loop that kept
+    // a position across any of these and wrote through it afterwards
+    // would put bytes in the wrong place, or outside the buffer (under
+    // ASan); the reference path holds no position at all.
+    std::string lines = "\x80";
+    for (int line = 0; line < 40; line++)
+        lines += "MH=NIN A)/EIDE QEA\\ \x80";
+    lines += "A";
+    const std::string blanks = "MH=NIN ^4000 A)/EIDE\x80QEA\\ ^400 *)AXILH=OS";
+    const std::string cut_number = "MH=NIN A)/EIDE QEA %12345";
+    std::vector<chunk> chunks;
+    std::vector<int32_t> rooms = {0, 1, 3, 4, 5, 8, 64, 100, 300, 1000, 4000, 4010};
+    // Where a loop stops opening lines itself, and just before.
+    for (int32_t k = -24; k <= 24; k += 3)
+        rooms.push_back(OPEN_LINE_ROOM + PAIR_STORE + k);
+    for (const int32_t room : rooms) {
+        chunks.push_back({lines, 100, earlier_output_and_room(room)});
+        chunks.push_back({blanks, 100, earlier_output_and_room(room)});
+        chunks.push_back({cut_number, INPUT_SIZE - static_cast<int32_t>(cut_number.size()),
+                          earlier_output_and_room(room)});
+    }
+    const std::string long_text(240, '='); // -Z and -e texts take at most 252 bytes
+    for (const Words &words : {Words{"-Z", "%q%z "}, Words{"-Z", "%q" + long_text + "%z"}, Words{"-z"},
+                               Words{"-e", long_text, "-y", "-z"}, Words{"-Z", "%z%"}, Words{"-r", "-x", "-z"}})
+        expect_chunks_same_as_reference(chunks, words, "messages and a full buffer");
 }
 
 TEST(Agreement, WhenTheOutputBufferFills)
