@@ -616,9 +616,30 @@ TEST(Agreement, MessagesAndAFullBufferInsideTextRuns)
                           earlier_output_and_room(room)});
     }
     const std::string long_text(240, '='); // -Z and -e texts take at most 252 bytes
-    for (const Words &words : {Words{"-Z", "%q%z "}, Words{"-Z", "%q" + long_text + "%z"}, Words{"-z"},
+    for (const Words &words : {Words{"-Z", "%!%z "}, Words{"-Z", "%!" + long_text + "%z"}, Words{"-z"},
                                Words{"-e", long_text, "-y", "-z"}, Words{"-Z", "%z%"}, Words{"-r", "-x", "-z"}})
         expect_chunks_same_as_reference(chunks, words, "messages and a full buffer");
+}
+
+TEST(Agreement, MessagesBetweenNormalisedPieces)
+{
+    // Whole files: the driver keeps earlier chunks' output in the buffer,
+    // and a message writes it out in the middle of a scan; with --nfc the
+    // places the converter noted for the normaliser must still be found in
+    // what is written after it. Marks on Roman and Greek letters at every
+    // line, an unknown -Z item at every line start, and a number cut by the
+    // end of the first chunk.
+    std::string input;
+    while (input.size() < 3 * INPUT_SIZE) {
+        input += "\x80" "Arma e+ a/ uiru/mque &MH=NIN A)/EIDE$ ";
+        if (input.size() > INPUT_SIZE - 64 && input.size() < INPUT_SIZE) {
+            input += std::string(INPUT_SIZE - 6 - input.size(), 'x');
+            input += "%1234";
+        }
+    }
+    for (const Words &words : {Words{"-r", "--nfc", "-Z", "%!%z "}, Words{"--nfc", "-Z", "%!%z "},
+                               Words{"-r", "--nfd", "-Z", "%!%z "}, Words{"-r", "-W", "--nfc", "-Z", "%!"}})
+        expect_same_as_reference(input, words, "messages with --nfc and --nfd");
 }
 
 TEST(Agreement, WhenTheOutputBufferFills)
