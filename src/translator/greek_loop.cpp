@@ -11,6 +11,8 @@
 #include "line_start.h"
 #include "morva.h"
 #include "quotation.h"
+#include "translator/kernels/kernels.h"
+#include "translator/kernels/window_tables.h"
 #include "translator/loops.h"
 #include "translator/rules.h"
 #include "translator/tables.h"
@@ -442,9 +444,7 @@ loop_result greek_loop_of(int32_t from, int32_t to, int32_t out)
     return run_greek_loop<Tonos, false, LineMode>(from, to, out);
 }
 
-} // namespace
-
-loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+loop_result greek_pair_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
     switch (line_mode * 2 + (uses_tonos_forms() ? 1 : 0)) {
     case LINES_NONE * 2: return greek_loop_of<false, LINES_NONE>(from, to, out);
@@ -453,5 +453,43 @@ loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
     case LINES_PLAIN * 2 + 1: return greek_loop_of<true, LINES_PLAIN>(from, to, out);
     case LINES_PREFIXED * 2: return greek_loop_of<false, LINES_PREFIXED>(from, to, out);
     default: return greek_loop_of<true, LINES_PREFIXED>(from, to, out);
+    }
+}
+
+// After a window kernel hands back, the pair loop takes this many bytes
+// (or up to the first rule byte) before the kernel tries again.
+constexpr int32_t PAIR_SEGMENT = 16;
+
+// The pair loop hands back to the kernel where it reached the end of its
+// segment (or gave back the held byte just before it), the span goes on,
+// it moved on from the kernel's start, and the text is still Greek (a
+// prefixed line start can turn it Roman).
+bool back_to_kernel(const loop_result &r, int32_t from, int32_t segment_end, int32_t to)
+{
+    return segment_end < to && r.next > from && r.next >= segment_end - 1 && r.next < to && betastate == GREEK;
+}
+
+} // namespace
+
+// The window kernel and the pair loop in turn: the kernel takes what its
+// windows settle, the pair loop the bytes that need the rules.
+loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+{
+    const greek_window_kernel kernel = greek_window_kernel_in_use();
+    if (kernel == nullptr)
+        return greek_pair_loop(from, to, out, line_mode);
+    const uint32_t *const forms = (opt_U370 ? tonos_window_forms : window_forms).entry.data();
+    for (;;) {
+        const loop_room room = room_of_loop(input_buffer + from, input_buffer + to, output_buffer + out, KERNEL_STORE);
+        const kernel_cursor k = kernel(input_buffer + from, room.limit, output_buffer + out, forms,
+                                       line_mode == LINES_PLAIN);
+        take_plain_line_starts(k.line_starts);
+        const int32_t taken = position_of(k.p);
+        const int32_t segment_end = std::min(to, taken + PAIR_SEGMENT);
+        const loop_result r = greek_pair_loop(taken, segment_end, static_cast<int32_t>(k.out - output_buffer), line_mode);
+        if (!back_to_kernel(r, from, segment_end, to))
+            return r;
+        from = r.next;
+        out = r.out;
     }
 }

@@ -21,6 +21,14 @@
 // options, book_change and text_paths. It does not move iptr, and optr only
 // where a line start with a prefix goes through open_line_at; its caller
 // sets both from the result.
+//
+// Ahead of the Greek loop's pair steps a window kernel may run (contract
+// in kernels/kernels.h): it enters where the loop could start (nothing
+// held back), reads no further than the loop's room, and hands back at a
+// byte where the pair loop starts as at its own start. greek_loop then
+// gives the pair loop a segment of PAIR_SEGMENT bytes (or up to its first
+// rule byte) and the kernel the rest, in turn; the result is the one this
+// contract describes, whichever of them took the bytes.
 #pragma once
 
 #include <algorithm>

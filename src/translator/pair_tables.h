@@ -3,7 +3,8 @@
 // and the byte-pair tables of the Greek loop, built from the decisions of
 // rules.h. Each pair table is built in a translation unit of its own
 // (tables.cpp, tonos_pairs.cpp), which halves the longest compilation.
-// Included only there.
+// Included only there, and in the tables of the window kernels
+// (kernels/window_tables.cpp), which build the vowel forms again.
 #pragma once
 
 #include <array>

@@ -1,0 +1,389 @@
+// The Greek window kernel (contract in kernels.h), compiled by Highway once
+// for each target of HWY_TARGETS. A window is one vector of bytes; each
+// byte is classified by table lookups (window_tables.h), the bytes that
+// need the rules are found, the window is cut before the first of them at
+// a clean place, and the forms of the bytes before the cut are written
+// from the form table: per byte, one lookup and one 4-byte store.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "translator/kernels/greek_window.cpp"
+#include "translator/kernels/targets.h"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <bit>
+#include <cstring>
+
+#include "translator/kernels/kernels.h"
+#include "translator/kernels/window_tables.h"
+
+// Only the targets the dispatch knows; the compiler's baseline, which
+// Highway compiles too, gets no kernel.
+#if HWY_TARGET == HWY_AVX3_DL || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
+HWY_BEFORE_NAMESPACE();
+namespace greek_window {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using byte_tag = hn::ScalableTag<uint8_t>;
+using byte_vector = hn::Vec<byte_tag>;
+using byte_mask = hn::Mask<byte_tag>;
+
+// The widest window: 64 bytes (AVX-512).
+constexpr size_t WINDOW_MAX = 64;
+// The longest sequence a window settles: "*", three diacritics, the
+// letter, three diacritics.
+constexpr size_t WINDOW_TAIL = 8;
+
+// The entry of each byte of v in a window_lookup; bytes with the high bit
+// set get high.
+HWY_INLINE byte_vector lookup(byte_tag d, byte_vector v, const window_lookup &table, byte_vector high)
+{
+    const byte_vector sixteen = hn::Set(d, 16);
+    byte_vector index = v;
+    byte_vector r = hn::TableLookupBytesOr0(hn::LoadDup128(d, table.delta[0].data()), index);
+    for (size_t row = 1; row < 8; row++) {
+        index = hn::Sub(index, sixteen);
+        r = hn::Xor(r, hn::TableLookupBytesOr0(hn::LoadDup128(d, table.delta[row].data()), index));
+    }
+    const hn::RebindToSigned<byte_tag> ds;
+    const byte_mask is_high = hn::RebindMask(d, hn::Lt(hn::BitCast(ds, v), hn::Zero(ds)));
+    return hn::IfThenElse(is_high, high, r);
+}
+
+// The lanes where the bit (a single one) is set.
+HWY_INLINE byte_mask has(byte_tag d, byte_vector classes, uint8_t bit)
+{
+    return hn::TestBit(classes, hn::Set(d, bit));
+}
+
+// The lanes of a mask as bits, lane 0 lowest.
+HWY_INLINE uint64_t bits_of(byte_tag d, byte_mask m)
+{
+    uint8_t bytes[8] = {};
+    hn::StoreMaskBits(d, m, bytes);
+    uint64_t bits;
+    std::memcpy(&bits, bytes, sizeof bits);
+    return bits;
+}
+
+// The 16-byte blocks of a window one block up (block j holds block j - 1)
+// and one block down, zero where no block comes: the lookups of the
+// blocks' moves, made once per kernel call.
+struct block_moves {
+    alignas(64) uint64_t up[WINDOW_MAX / 8];
+    alignas(64) uint64_t down[WINDOW_MAX / 8];
+    alignas(64) uint64_t keep_up[WINDOW_MAX / 8];   // all ones where a block came up
+    alignas(64) uint64_t keep_down[WINDOW_MAX / 8]; // all ones where a block came down
+};
+
+HWY_INLINE block_moves moves_of(byte_tag d)
+{
+    const hn::Repartition<uint64_t, byte_tag> d64;
+    const size_t lanes = hn::Lanes(d64);
+    block_moves m{};
+    for (size_t i = 0; i < lanes; i++) {
+        m.up[i] = i >= 2 ? i - 2 : 0;
+        m.down[i] = i + 2 < lanes ? i + 2 : 0;
+        m.keep_up[i] = i >= 2 ? ~uint64_t{0} : 0;
+        m.keep_down[i] = i + 2 < lanes ? ~uint64_t{0} : 0;
+    }
+    return m;
+}
+
+// A vector of the window and its blocks moved up and down: the lanes of
+// its neighbours, by one byte-align step each (back<k>: lane i holds byte
+// i - k; ahead<k>: byte i + k; zero outside the window, where the
+// neighbours count as nothing).
+struct lanes_around {
+    byte_vector v;
+    byte_vector blocks_up;
+    byte_vector blocks_down;
+};
+
+HWY_INLINE lanes_around around(byte_tag d, byte_vector v, const block_moves &m)
+{
+    const hn::Repartition<uint64_t, byte_tag> d64;
+    const auto wide = hn::BitCast(d64, v);
+    const auto up = hn::And(hn::Load(d64, m.keep_up), hn::TableLookupLanes(wide, hn::SetTableIndices(d64, m.up)));
+    const auto down = hn::And(hn::Load(d64, m.keep_down), hn::TableLookupLanes(wide, hn::SetTableIndices(d64, m.down)));
+    return {v, hn::BitCast(d, up), hn::BitCast(d, down)};
+}
+
+template <int K> HWY_INLINE byte_vector back(byte_tag d, const lanes_around &a)
+{
+    return hn::CombineShiftRightBytes<16 - K>(d, a.v, a.blocks_up);
+}
+
+template <int K> HWY_INLINE byte_vector ahead(byte_tag d, const lanes_around &a)
+{
+    return hn::CombineShiftRightBytes<K>(d, a.blocks_down, a.v);
+}
+
+// The bits of the window's bytes that decide the cut.
+struct window_masks {
+    byte_mask taken; // settled by the window's tables
+    byte_mask clean; // the pair loop may start there
+    byte_mask line;  // a plain line start
+};
+
+// What a window settles: how many bytes it takes (the cut), where the
+// first byte that needs the rules is, the plain line starts it takes.
+struct window_cut {
+    size_t taken;
+    size_t first_trouble;
+    int32_t line_starts;
+};
+
+// The classes and values of a window's bytes with their neighbours.
+struct window_bytes {
+    byte_vector bytes;
+    lanes_around classes;
+    lanes_around values;
+};
+
+// A run of diacritics from a start: true at a diacritic at most three
+// bytes after a start (start1..3: one to three bytes back), with only
+// diacritics between.
+HWY_INLINE byte_mask in_run(byte_tag d, const lanes_around &classes, byte_mask start1, byte_mask start2,
+                            byte_mask start3)
+{
+    const byte_mask diacritic1 = has(d, back<1>(d, classes), WINDOW_DIACRITIC);
+    const byte_mask diacritic2 = has(d, back<2>(d, classes), WINDOW_DIACRITIC);
+    return hn::And(has(d, classes.v, WINDOW_DIACRITIC),
+                   hn::Or(start1, hn::And(diacritic1, hn::Or(start2, hn::And(diacritic2, start3)))));
+}
+
+// The set of the run of at most three diacritics just after each byte
+// (their values OR'ed, as the reader combines them).
+HWY_INLINE byte_vector set_after(byte_tag d, const window_bytes &w)
+{
+    const byte_mask d1 = has(d, ahead<1>(d, w.classes), WINDOW_DIACRITIC);
+    const byte_mask d2 = has(d, ahead<2>(d, w.classes), WINDOW_DIACRITIC);
+    const byte_mask d3 = has(d, ahead<3>(d, w.classes), WINDOW_DIACRITIC);
+    const byte_vector v1 = ahead<1>(d, w.values), v2 = ahead<2>(d, w.values), v3 = ahead<3>(d, w.values);
+    return hn::IfThenElseZero(d1, hn::Or(v1, hn::IfThenElseZero(d2, hn::Or(v2, hn::IfThenElseZero(d3, v3)))));
+}
+
+// The same for the run just before each byte.
+HWY_INLINE byte_vector set_before(byte_tag d, const window_bytes &w)
+{
+    const byte_mask d1 = has(d, back<1>(d, w.classes), WINDOW_DIACRITIC);
+    const byte_mask d2 = has(d, back<2>(d, w.classes), WINDOW_DIACRITIC);
+    const byte_mask d3 = has(d, back<3>(d, w.classes), WINDOW_DIACRITIC);
+    const byte_vector v1 = back<1>(d, w.values), v2 = back<2>(d, w.values), v3 = back<3>(d, w.values);
+    return hn::IfThenElseZero(d1, hn::Or(v1, hn::IfThenElseZero(d2, hn::Or(v2, hn::IfThenElseZero(d3, v3)))));
+}
+
+// The letter of a capital: a letter after "*" and at most three
+// diacritics.
+HWY_INLINE byte_mask capital_letter(byte_tag d, const window_bytes &w)
+{
+    const lanes_around &c = w.classes;
+    const byte_mask star1 = has(d, back<1>(d, c), WINDOW_STAR), star2 = has(d, back<2>(d, c), WINDOW_STAR);
+    const byte_mask star3 = has(d, back<3>(d, c), WINDOW_STAR), star4 = has(d, back<4>(d, c), WINDOW_STAR);
+    const byte_mask dia1 = has(d, back<1>(d, c), WINDOW_DIACRITIC), dia2 = has(d, back<2>(d, c), WINDOW_DIACRITIC);
+    const byte_mask dia3 = has(d, back<3>(d, c), WINDOW_DIACRITIC);
+    const byte_mask chain =
+        hn::Or(star1, hn::And(dia1, hn::Or(star2, hn::And(dia2, hn::Or(star3, hn::And(dia3, star4))))));
+    return hn::And(has(d, w.values.v, WINDOW_CAPITAL_LETTER), chain);
+}
+
+// A "*" that a letter follows, after at most three diacritics, within the
+// window.
+HWY_INLINE byte_mask star_with_letter(byte_tag d, const window_bytes &w)
+{
+    const lanes_around &c = w.classes, &v = w.values;
+    const byte_mask letter1 = has(d, ahead<1>(d, v), WINDOW_CAPITAL_LETTER);
+    const byte_mask letter2 = has(d, ahead<2>(d, v), WINDOW_CAPITAL_LETTER);
+    const byte_mask letter3 = has(d, ahead<3>(d, v), WINDOW_CAPITAL_LETTER);
+    const byte_mask letter4 = has(d, ahead<4>(d, v), WINDOW_CAPITAL_LETTER);
+    const byte_mask dia1 = has(d, ahead<1>(d, c), WINDOW_DIACRITIC), dia2 = has(d, ahead<2>(d, c), WINDOW_DIACRITIC);
+    const byte_mask dia3 = has(d, ahead<3>(d, c), WINDOW_DIACRITIC);
+    const byte_mask chain =
+        hn::Or(letter1, hn::And(dia1, hn::Or(letter2, hn::And(dia2, hn::Or(letter3, hn::And(dia3, letter4))))));
+    return hn::And(has(d, c.v, WINDOW_STAR), chain);
+}
+
+// A plain line start: LEAD_NEXT_LINE (with its line class) before a text
+// byte, 1 to 127.
+HWY_INLINE byte_mask plain_line(byte_tag d, byte_vector classes, const unsigned char *p)
+{
+    const hn::RebindToSigned<byte_tag> ds;
+    const byte_vector next = hn::LoadU(d, p + 1);
+    const byte_mask text = hn::AndNot(hn::Eq(next, hn::Zero(d)),
+                                      hn::RebindMask(d, hn::Gt(hn::BitCast(ds, next), hn::Set(ds, -1))));
+    return hn::And(has(d, classes, WINDOW_LINE), text);
+}
+
+// The form index of each byte, row << 5 | column, in index.
+HWY_INLINE void store_index(byte_tag d, byte_vector rows_of, byte_vector columns, uint16_t *index)
+{
+    const hn::Half<byte_tag> dh;
+    const hn::Rebind<uint16_t, decltype(dh)> d16;
+    const auto low = hn::Or(hn::ShiftLeft<5>(hn::PromoteTo(d16, hn::LowerHalf(dh, rows_of))),
+                            hn::PromoteTo(d16, hn::LowerHalf(dh, columns)));
+    const auto high = hn::Or(hn::ShiftLeft<5>(hn::PromoteTo(d16, hn::UpperHalf(dh, rows_of))),
+                             hn::PromoteTo(d16, hn::UpperHalf(dh, columns)));
+    hn::StoreU(low, d16, index);
+    hn::StoreU(high, d16, index + hn::Lanes(d) / 2);
+}
+
+// The window at p: classes and values by table lookup.
+HWY_INLINE window_bytes read_window(byte_tag d, const unsigned char *p, const block_moves &m, uint8_t line_class)
+{
+    const byte_vector bytes = hn::LoadU(d, p);
+    // Every byte with the high bit set is alike, but for LEAD_NEXT_LINE.
+    const byte_vector high = hn::IfThenElse(hn::Eq(bytes, hn::Set(d, uint8_t{LEAD_NEXT_LINE})), hn::Set(d, line_class),
+                                            hn::Set(d, WINDOW_HIGH_CLASS));
+    return {bytes, around(d, lookup(d, bytes, window_classes, high), m),
+            around(d, lookup(d, bytes, window_values, hn::Zero(d)), m)};
+}
+
+// Classifies the window at p: which bytes its tables settle, and the form
+// index of each in index.
+HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, const block_moves &m, uint8_t line_class,
+                                        uint16_t *index)
+{
+    const window_bytes w = read_window(d, p, m, line_class);
+    const byte_vector classes = w.classes.v;
+    const byte_mask diacritic = has(d, classes, WINDOW_DIACRITIC);
+    const byte_mask vowel = has(d, classes, WINDOW_VOWEL);
+    const byte_vector after1 = ahead<1>(d, w.classes);
+    const byte_mask final_sigma = hn::And(has(d, classes, WINDOW_SIGMA), has(d, after1, WINDOW_FINAL));
+    const byte_mask sigma =
+        hn::And(has(d, classes, WINDOW_SIGMA), hn::Or(has(d, after1, WINDOW_MEDIAL), has(d, after1, WINDOW_FINAL)));
+    const byte_mask line = plain_line(d, classes, p);
+
+    // A capital letter takes the diacritics before it, or, when they give
+    // no set, those after it, as a small vowel does: those are the heads.
+    const byte_mask capital = capital_letter(d, w);
+    const byte_vector before = set_before(d, w);
+    const byte_vector after = set_after(d, w);
+    const byte_mask marked = hn::And(capital, hn::Not(hn::Eq(before, hn::Zero(d))));
+    const byte_vector heads = hn::VecFromMask(d, hn::AndNot(marked, hn::Or(vowel, capital)));
+    // A diacritic is taken with a head or a "*" at most three bytes before.
+    const lanes_around starts = around(d, hn::Or(heads, hn::And(classes, hn::Set(d, WINDOW_STAR))), m);
+    const byte_mask with_letter =
+        in_run(d, w.classes, hn::MaskFromVec(back<1>(d, starts)), hn::MaskFromVec(back<2>(d, starts)),
+               hn::MaskFromVec(back<3>(d, starts)));
+
+    const byte_vector one = hn::Set(d, 1);
+    const byte_vector columns =
+        hn::IfThenElse(marked, before,
+                       hn::IfThenElse(hn::Or(vowel, capital), after, hn::IfThenElseZero(hn::Or(final_sigma, line), one)));
+    const byte_vector rows_of =
+        hn::Or(hn::And(w.bytes, hn::Set(d, 0x7F)), hn::IfThenElseZero(capital, hn::Set(d, 0x80)));
+    store_index(d, rows_of, columns, index);
+
+    const byte_mask settled = hn::Or(hn::Or(has(d, classes, WINDOW_FIXED), vowel),
+                                     hn::Or(hn::Or(sigma, with_letter), hn::Or(line, capital)));
+    return {hn::Or(settled, star_with_letter(d, w)), hn::Not(hn::Or(diacritic, capital)), line};
+}
+
+// The cut of a window: the last clean byte at or before the first byte
+// that is not taken (and before the window's last byte, whose successor
+// only limit bounds), so that nothing before it waits for a byte after it.
+HWY_INLINE window_cut cut_window(byte_tag d, const window_masks &m)
+{
+    const size_t lanes = hn::Lanes(d);
+    const uint64_t trouble = bits_of(d, hn::Not(m.taken));
+    const size_t first_trouble = trouble != 0 ? static_cast<size_t>(std::countr_zero(trouble)) : lanes;
+    const size_t last = first_trouble < lanes - 1 ? first_trouble : lanes - 1;
+    const uint64_t allowed = last >= 63 ? ~uint64_t{0} : (uint64_t{2} << last) - 1;
+    const uint64_t candidates = bits_of(d, m.clean) & allowed;
+    const size_t cut = candidates != 0 ? static_cast<size_t>(63 - std::countl_zero(candidates)) : 0;
+    const uint64_t before_cut = (uint64_t{1} << cut) - 1;
+    return {cut, first_trouble, std::popcount(bits_of(d, m.line) & before_cut)};
+}
+
+#if HWY_TARGET == HWY_AVX3_DL
+// Writes the forms of the first count bytes, a quarter of the window at a
+// time: the 16 entries gathered, the bytes of each form kept (their number
+// is in the entry's last byte) and packed together by one compress (VBMI2),
+// and all 64 bytes stored (the room allows KERNEL_STORE bytes past the
+// forms).
+HWY_INLINE char *put_window(const uint16_t *index, size_t count, const uint32_t *forms, char *out)
+{
+    const byte_tag d;
+    const hn::RebindToSigned<byte_tag> ds;
+    const hn::Repartition<uint32_t, byte_tag> d32;
+    const hn::RebindToSigned<decltype(d32)> di32;
+    const hn::Rebind<uint16_t, decltype(d32)> d16;
+    alignas(16) static constexpr uint8_t length_place[16] = {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15};
+    alignas(16) static constexpr int8_t byte_place[16] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
+    alignas(64) static constexpr int32_t lane_place[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const size_t quarter = hn::Lanes(d32);
+    for (size_t q = 0; q < count; q += quarter) {
+        const auto at = hn::BitCast(di32, hn::PromoteTo(d32, hn::LoadU(d16, index + q)));
+        const auto wanted = hn::Lt(hn::Load(di32, lane_place), hn::Set(di32, static_cast<int32_t>(count - q)));
+        const auto entries = hn::IfThenElseZero(hn::RebindMask(d32, wanted), hn::GatherIndex(d32, forms, at));
+        const byte_vector bytes = hn::BitCast(d, entries);
+        const byte_vector lengths = hn::TableLookupBytes(bytes, hn::LoadDup128(d, length_place));
+        const byte_mask keep =
+            hn::RebindMask(d, hn::Lt(hn::LoadDup128(ds, byte_place), hn::BitCast(ds, lengths)));
+        hn::StoreU(hn::Compress(bytes, keep), d, reinterpret_cast<uint8_t *>(out));
+        out += hn::CountTrue(d, keep);
+    }
+    return out;
+}
+#else
+// Writes the forms of the first count bytes of the window.
+HWY_INLINE char *put_window(const uint16_t *index, size_t count, const uint32_t *forms, char *out)
+{
+    for (size_t i = 0; i < count; i++) {
+        const uint32_t entry = forms[index[i]];
+        std::memcpy(out, &entry, sizeof entry);
+        out += entry >> WINDOW_LENGTH_SHIFT;
+    }
+    return out;
+}
+#endif
+
+kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *limit, char *out, const uint32_t *forms,
+                                 bool plain_lines)
+{
+    const byte_tag d;
+    const size_t lanes = hn::Lanes(d);
+    const block_moves moves = moves_of(d);
+    alignas(64) uint16_t index[WINDOW_MAX];
+    const uint8_t line_class = plain_lines ? WINDOW_HIGH_CLASS | WINDOW_LINE : WINDOW_HIGH_CLASS;
+    int32_t line_starts = 0;
+    // (p may lie past limit, where a capital read before it reached.)
+    while (limit - p >= static_cast<ptrdiff_t>(lanes)) {
+        const window_cut cut = cut_window(d, classify_window(d, p, moves, line_class, index));
+        out = put_window(index, cut.taken, forms, out);
+        line_starts += cut.line_starts;
+        p += cut.taken;
+        // A byte that needs the rules, unless it is one whose sequence the
+        // window's end cut (the next window starts with it).
+        if (cut.taken == 0 || cut.first_trouble + WINDOW_TAIL < lanes)
+            break;
+    }
+    return {p, out, line_starts};
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace greek_window
+HWY_AFTER_NAMESPACE();
+#endif
+
+#if HWY_ONCE
+greek_window_kernel greek_window_for(text_kernel kernel)
+{
+    switch (kernel) {
+#if HWY_TARGETS & HWY_AVX3_DL
+    case text_kernel::avx512vbmi2: return &greek_window::N_AVX3_DL::take_greek_windows;
+#endif
+#if HWY_TARGETS & HWY_AVX3
+    case text_kernel::avx512: return &greek_window::N_AVX3::take_greek_windows;
+#endif
+#if HWY_TARGETS & HWY_AVX2
+    case text_kernel::avx2: return &greek_window::N_AVX2::take_greek_windows;
+#endif
+#if HWY_TARGETS & HWY_SSE4
+    case text_kernel::sse4: return &greek_window::N_SSE4::take_greek_windows;
+#endif
+    default: return nullptr;
+    }
+}
+#endif

@@ -1,0 +1,72 @@
+// The window kernels: vector code ahead of the text loops' byte steps,
+// compiled for each instruction set that pays (Google Highway's per-target
+// compilation) and chosen once, at the first run, for the processor at
+// hand. The pair loop (greek_loop.cpp) is the reference they agree with.
+//
+// Contract of a Greek window kernel (extends loops.h):
+//   - It is entered at p where the Greek loop may start: state GREEK, no
+//     overlay open, nothing held back, every byte before p taken (p is
+//     never a chunk's first byte). It treats the bytes before p as unknown.
+//   - It reads the bytes [p, limit] (limit itself included, as look-ahead),
+//     never beyond, where limit is the end of the loop's room (room_of_loop
+//     with KERNEL_STORE), so that it writes at most PLAIN_FORM_MAX bytes per
+//     byte taken and may store up to KERNEL_STORE bytes past them.
+//   - It takes whole windows of bytes while each is a fixed character, a
+//     vowel with a run of at most three diacritics (NUL included) that ends
+//     in the window, "S" whose form the next byte decides, or, with
+//     plain_lines, LEAD_NEXT_LINE followed by a text byte; all as the
+//     rule functions and the tables built from them give.
+//   - It hands back at a clean cut: the first byte not taken is no
+//     diacritic, and the byte before it is settled (nothing held back), so
+//     that the pair loop starts there as at its own start.
+//   - It changes nothing but output_buffer from out on; it returns the
+//     plain line starts it wrote, which the caller takes
+//     (take_plain_line_starts).
+#pragma once
+
+#include <cstdint>
+
+// The kernels that can be compiled in; "off" is the pair loop alone.
+enum class text_kernel : uint8_t { off, sse4, avx2, avx512, avx512vbmi2 };
+inline constexpr int32_t TEXT_KERNEL_COUNT = 5;
+
+// The room a kernel needs past the forms it writes: a whole vector may be
+// stored where fewer bytes are kept.
+inline constexpr int32_t KERNEL_STORE = 64;
+
+// Where a kernel stopped and the line starts it wrote.
+struct kernel_cursor {
+    const unsigned char *p;
+    char *out;
+    int32_t line_starts;
+};
+
+using greek_window_kernel = kernel_cursor (*)(const unsigned char *p, const unsigned char *limit, char *out,
+                                              const uint32_t *forms, bool plain_lines);
+
+// The kernel's name as the environment variable MORVA_KERNEL and the
+// benchmark name it: off, sse4, avx2, avx512, avx512vbmi2.
+const char *text_kernel_name(text_kernel kernel);
+
+// True when the kernel is compiled in and the processor runs it.
+bool text_kernel_available(text_kernel kernel);
+
+// The kernel in use, chosen at the first call (dispatch.cpp): the one that
+// MORVA_KERNEL names ("best": the best available), else off for now.
+text_kernel text_kernel_in_use();
+
+// The test hook: uses kernel from now on; false (nothing changed) when it
+// is not available.
+bool use_text_kernel(text_kernel kernel);
+
+// The Greek window kernel in use, nullptr when off.
+greek_window_kernel greek_window_kernel_in_use();
+
+// The Greek kernel compiled for a target, nullptr when it is not compiled
+// in (greek_window.cpp).
+greek_window_kernel greek_window_for(text_kernel kernel);
+
+// The kernel in use, as a text_kernel value; -1 until the first choice.
+// Process-wide (state.cpp) and kept by reset_state: like the processor, it
+// holds for every run of the process.
+extern int32_t text_kernel_choice;

@@ -1,0 +1,10 @@
+// The targets that Highway compiles the window kernels for: AVX-512 with
+// VBMI2 (Highway's AVX3_DL, whose byte compress writes the output), AVX-512,
+// AVX2 and SSE4 (16-byte windows, for processors without AVX2). The
+// compiler's own baseline is always among them, as Highway requires.
+#ifndef HWY_WANT_AVX3_DL
+#define HWY_WANT_AVX3_DL
+#endif
+#ifndef HWY_TARGETS
+#define HWY_TARGETS (HWY_AVX3_DL | HWY_AVX3 | HWY_AVX2 | HWY_SSE4 | HWY_STATIC_TARGET)
+#endif

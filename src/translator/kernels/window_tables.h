@@ -1,0 +1,148 @@
+// The compile-time tables of the window kernels, built from the decisions
+// of rules.h and the forms of tables.h: what each byte is to a kernel (its
+// class bits and its diacritic value, split for 16-byte table lookups) and
+// the UTF-8 form of each byte in each column (a vowel with each diacritic
+// set, a sigma in each form, a fixed character, the line feed of a plain
+// line start).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "line_start.h"
+#include "morva.h"
+#include "translator/rules.h"
+#include "translator/tables.h"
+
+// The class bits of a byte.
+inline constexpr uint8_t WINDOW_FIXED = 0x01;     // its fixed character, whatever surrounds it
+inline constexpr uint8_t WINDOW_VOWEL = 0x02;     // a Greek vowel: its form waits for its diacritics
+inline constexpr uint8_t WINDOW_SIGMA = 0x04;     // "S": its form waits for the next byte
+inline constexpr uint8_t WINDOW_DIACRITIC = 0x08; // read by the diacritic reader (NUL included)
+inline constexpr uint8_t WINDOW_MEDIAL = 0x10;    // the byte after "S" makes it medial
+inline constexpr uint8_t WINDOW_FINAL = 0x20;     // the byte after "S" makes it final
+inline constexpr uint8_t WINDOW_LINE = 0x40;      // LEAD_NEXT_LINE where a plain line start may be taken
+inline constexpr uint8_t WINDOW_STAR = 0x80;      // "*", the start of a capital
+
+// The bit of a value byte for a letter that a kernel takes after "*" (any
+// letter but "S", which reads a number); the bits below it hold a
+// diacritic's value.
+inline constexpr uint8_t WINDOW_CAPITAL_LETTER = 0x20;
+
+constexpr uint8_t window_class_of(int32_t b)
+{
+    const byte_action action = byte_action_of(GREEK, b);
+    uint8_t c = 0;
+    if (is_greek_diacritic(b))
+        c |= WINDOW_DIACRITIC;
+    else if (action == byte_action::character)
+        c |= WINDOW_FIXED;
+    if (action == byte_action::greek_vowel)
+        c |= WINDOW_VOWEL;
+    if (action == byte_action::sigma)
+        c |= WINDOW_SIGMA;
+    if (action == byte_action::capital)
+        c |= WINDOW_STAR;
+    const sigma_decision after = sigma_decision_after(b);
+    if (after == sigma_decision::medial)
+        c |= WINDOW_MEDIAL;
+    if (after == sigma_decision::final_form)
+        c |= WINDOW_FINAL;
+    return c;
+}
+
+// The value a diacritic adds to the set (greek_accent_steps), or
+// WINDOW_CAPITAL_LETTER, or 0.
+constexpr uint8_t window_value_of(int32_t b)
+{
+    if (is_greek_diacritic(b))
+        return static_cast<uint8_t>(greek_accent_steps.step[static_cast<size_t>(b)]);
+    return is_letter(b) && b != 'S' ? WINDOW_CAPITAL_LETTER : 0;
+}
+
+// A table of the bytes 0 to 127 as eight rows of 16, for a lookup by the
+// low four bits in each row: row 0 as it is, each later row as its XOR
+// with the row before it. Looking up row k with the byte minus 16 k, which
+// gives 0 once the byte is below 16 k (bit 7 of the index set), and XORing
+// the results leaves the entry of the byte's own row.
+struct window_lookup {
+    alignas(16) std::array<std::array<uint8_t, 16>, 8> delta{};
+    template <class Entry> constexpr explicit window_lookup(Entry entry_of)
+    {
+        for (size_t row = 0; row < 8; row++)
+            for (size_t low = 0; low < 16; low++) {
+                const int32_t b = static_cast<int32_t>(row * 16 + low);
+                const uint8_t before = row == 0 ? 0 : entry_of(b - 16);
+                delta[row][low] = static_cast<uint8_t>(entry_of(b) ^ before);
+            }
+    }
+};
+
+extern const window_lookup window_classes;
+extern const window_lookup window_values;
+
+// The class of every byte with the high bit set (the same for all of
+// them), without WINDOW_LINE.
+inline constexpr uint8_t WINDOW_HIGH_CLASS = window_class_of(0x80);
+
+// The forms a kernel writes, indexed by its row << 5 | its column. The row
+// of a byte is the byte itself, or the byte + 128 for the letter of a
+// capital; LEAD_NEXT_LINE has the row of NUL, in column 1. For a vowel
+// (and any capital letter) the column is its diacritic set (the entry of
+// its vowel form table), for "S" 0 (medial) or 1 (final), for a fixed
+// character 0. "*" and a diacritic taken with its letter have empty forms.
+// Each entry holds the form's bytes and, in its last byte, their number.
+inline constexpr size_t WINDOW_COLUMNS = 32;
+inline constexpr uint32_t WINDOW_LENGTH_SHIFT = 24;
+
+struct window_form_table {
+    std::array<uint32_t, 256 * WINDOW_COLUMNS> entry{};
+    constexpr window_form_table(const vowel_form_table &vowels, const vowel_form_table &capitals);
+};
+
+extern const window_form_table window_forms;
+extern const window_form_table tonos_window_forms;
+
+// The place of a vowel in accented_chars (the row of its vowel forms).
+constexpr size_t window_vowel_place(int32_t b)
+{
+    size_t v = 0;
+    while (accented_chars[v] != '\0' && accented_chars[v] != b)
+        v++;
+    return v;
+}
+
+constexpr uint32_t window_entry_of(const utf8_form &form)
+{
+    uint32_t bytes = 0;
+    for (int32_t i = 0; i < form.length; i++)
+        bytes |= static_cast<uint32_t>(static_cast<unsigned char>(form.bytes[static_cast<size_t>(i)])) << (8 * i);
+    return bytes | static_cast<uint32_t>(form.length) << WINDOW_LENGTH_SHIFT;
+}
+
+constexpr window_form_table::window_form_table(const vowel_form_table &vowels, const vowel_form_table &capitals)
+{
+    for (size_t b = 0; b < 128; b++) {
+        const int32_t byte = static_cast<int32_t>(b);
+        const uint8_t c = window_class_of(byte);
+        uint32_t *row = &entry[b * WINDOW_COLUMNS];
+        uint32_t *capital_row = &entry[(128 + b) * WINDOW_COLUMNS];
+        const size_t vowel = VOWEL_ROW_FIRST + window_vowel_place(byte);
+        for (size_t set = 0; set < WINDOW_COLUMNS; set++) {
+            if (c & WINDOW_VOWEL) {
+                row[set] = window_entry_of(vowels.form[vowel][set]);
+                capital_row[set] = window_entry_of(capitals.form[vowel][set]);
+            } else if (window_value_of(byte) & WINDOW_CAPITAL_LETTER) {
+                capital_row[set] = window_entry_of(utf8_form_of(capital_character(byte, 0)));
+            }
+        }
+        if (c & WINDOW_SIGMA) {
+            row[0] = window_entry_of(SMALL_SIGMA_FORM);
+            row[1] = window_entry_of(FINAL_SIGMA_FORM);
+        } else if (c & WINDOW_FIXED) {
+            row[0] = window_entry_of(utf8_form_of(fixed_character(GREEK, byte)));
+        }
+    }
+    entry[(LEAD_NEXT_LINE & 0x7F) * WINDOW_COLUMNS + 1] = window_entry_of(utf8_form_of(PLAIN_LINE_START));
+}
