@@ -4,6 +4,10 @@
 // through the rules (fast_paths = 0). Every agreement suite, the fuzz target
 // included, compares the two paths through this one header.
 //
+// The fast path runs once with each window kernel that the machine runs
+// (kernels_to_compare: "off", the pair loop alone, and every compiled-in
+// kernel the processor has), against one reference run.
+//
 // A comparison runs the input three times on each path: with the options
 // as given, with the code traces -S -T added, and with the decoder traces
 // -C -V added (-C and -V keep the line codes from the fast paths, -S and -T
@@ -48,6 +52,7 @@
 #include "files.h"
 #include "line_records.h"
 #include "morva.h"
+#include "translator/kernels/kernels.h"
 
 namespace agreement {
 
@@ -272,6 +277,37 @@ inline std::string difference(const outcome &fast, const outcome &reference)
     return "";
 }
 
+// The kernels the fast path runs with: "off" and every one the machine runs.
+inline std::vector<text_kernel> kernels_to_compare()
+{
+    std::vector<text_kernel> kernels;
+    for (int32_t k = 0; k < TEXT_KERNEL_COUNT; k++)
+        if (text_kernel_available(static_cast<text_kernel>(k)))
+            kernels.push_back(static_cast<text_kernel>(k));
+    return kernels;
+}
+
+// Their names, as a test prints them.
+inline std::string kernel_names(const std::vector<text_kernel> &kernels)
+{
+    std::string names;
+    for (const text_kernel k : kernels)
+        names += (names.empty() ? "" : " ") + std::string(text_kernel_name(k));
+    return names;
+}
+
+// Uses one kernel while it lives, then the one in use before.
+class kernel_in_force {
+public:
+    explicit kernel_in_force(text_kernel kernel) : before_(text_kernel_in_use()) { use_text_kernel(kernel); }
+    ~kernel_in_force() { use_text_kernel(before_); }
+    kernel_in_force(const kernel_in_force &) = delete;
+    kernel_in_force &operator=(const kernel_in_force &) = delete;
+
+private:
+    text_kernel before_;
+};
+
 inline Words with_variant(Words words, const Words &variant)
 {
     words.insert(words.end(), variant.begin(), variant.end());
@@ -421,20 +457,23 @@ inline std::string difference_from_reference(const std::string &input, const Wor
     captured_streams streams;
     for (const Words &variant : TRACE_VARIANTS) {
         const Words w = with_variant(words, variant);
-        const outcome fast_run = convert_file(w, dir.input, dir.a, false, streams);
         const outcome reference = convert_file(w, dir.input, dir.b, true, streams);
-        if (fast != nullptr && variant.empty())
-            *fast = fast_run;
-        // Two runs that did nothing would agree: every conversion leaves
-        // at least its output file.
-        std::string d = fast_run.files.empty() ? "the conversion left no file" : difference(fast_run, reference);
-        // The line records of the same conversion make its text.
-        if (d.empty() && variant.empty()) {
-            d = record_difference(w, dir.input, fast_run);
-            streams.take(); // the records runs' messages are not the next run's
+        for (const text_kernel kernel : kernels_to_compare()) {
+            const kernel_in_force forced(kernel);
+            const outcome fast_run = convert_file(w, dir.input, dir.a, false, streams);
+            if (fast != nullptr && variant.empty() && kernel == text_kernel::off)
+                *fast = fast_run;
+            // Two runs that did nothing would agree: every conversion leaves
+            // at least its output file.
+            std::string d = fast_run.files.empty() ? "the conversion left no file" : difference(fast_run, reference);
+            // The line records of the same conversion make its text.
+            if (d.empty() && variant.empty()) {
+                d = record_difference(w, dir.input, fast_run);
+                streams.take(); // the records runs' messages are not the next run's
+            }
+            if (!d.empty())
+                return "options \"" + joined(w) + "\", kernel " + text_kernel_name(kernel) + ": " + d;
         }
-        if (!d.empty())
-            return "options \"" + joined(w) + "\": " + d;
     }
     return "";
 }
@@ -501,30 +540,39 @@ inline std::vector<std::string> chunk_differences_from_reference(const std::vect
     memory_file written;
     for (const Words &variant : TRACE_VARIANTS) {
         const Words w = with_variant(words, variant);
-        std::vector<outcome> fast, reference;
-        std::pair<std::string, std::string> fast_streams, reference_streams;
+        std::vector<outcome> reference;
+        std::pair<std::string, std::string> reference_streams;
         {
             captured_streams streams;
-            for (const chunk &c : chunks)
-                fast.push_back(convert_chunk(w, c, false, written));
-            fast_streams = streams.take();
             for (const chunk &c : chunks)
                 reference.push_back(convert_chunk(w, c, true, written));
             reference_streams = streams.take();
         }
-        const std::string prefix = "options \"" + joined(w) + "\", ";
-        for (size_t i = 0; i < chunks.size() && found.size() < max_reported; i++) {
-            // An empty status: the options were refused, nothing ran.
-            const std::string d = fast[i].status.empty() ? "the options were refused" : difference(fast[i], reference[i]);
-            if (!d.empty())
-                found.push_back(prefix + "chunk \"" + show(chunks[i].bytes) + "\" at " + std::to_string(chunks[i].at)
-                                + ": " + d);
+        for (const text_kernel kernel : kernels_to_compare()) {
+            std::vector<outcome> fast;
+            std::pair<std::string, std::string> fast_streams;
+            {
+                const kernel_in_force forced(kernel);
+                captured_streams streams;
+                for (const chunk &c : chunks)
+                    fast.push_back(convert_chunk(w, c, false, written));
+                fast_streams = streams.take();
+            }
+            const std::string prefix = "options \"" + joined(w) + "\", kernel " + text_kernel_name(kernel) + ", ";
+            for (size_t i = 0; i < chunks.size() && found.size() < max_reported; i++) {
+                // An empty status: the options were refused, nothing ran.
+                const std::string d =
+                    fast[i].status.empty() ? "the options were refused" : difference(fast[i], reference[i]);
+                if (!d.empty())
+                    found.push_back(prefix + "chunk \"" + show(chunks[i].bytes) + "\" at "
+                                    + std::to_string(chunks[i].at) + ": " + d);
+            }
+            for (const std::string &d :
+                 {first_difference("standard output", fast_streams.first, reference_streams.first),
+                  first_difference("standard error", fast_streams.second, reference_streams.second)})
+                if (!d.empty() && found.size() < max_reported)
+                    found.push_back(prefix + d);
         }
-        for (const std::string &d : {first_difference("standard output", fast_streams.first, reference_streams.first),
-                                     first_difference("standard error", fast_streams.second,
-                                                      reference_streams.second)})
-            if (!d.empty() && found.size() < max_reported)
-                found.push_back(prefix + d);
     }
     return found;
 }
