@@ -24,10 +24,12 @@ rm -f "$build"/morva_*.deb
 debs=("$build"/morva_*.deb)
 deb=${debs[0]}
 # morva carries the part of ICU it uses, and morva-corpus leaves the
-# normalisation to it: the package needs the C library, and no shared ICU.
+# normalisation to it: the package needs the C library, and no shared ICU;
+# the window kernels take Highway's headers alone, so no libhwy either.
 depends=$(dpkg-deb --field "$deb" Depends)
 case "$depends" in
   *libicu*) echo "$deb: Depends names a shared ICU: '$depends'" >&2; exit 1 ;;
+  *libhwy*) echo "$deb: Depends names a shared Highway: '$depends'" >&2; exit 1 ;;
   *libc6*) ;;
   *) echo "$deb: Depends lacks libc6: '$depends'" >&2; exit 1 ;;
 esac
