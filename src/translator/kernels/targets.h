@@ -8,3 +8,10 @@
 #ifndef HWY_TARGETS
 #define HWY_TARGETS (HWY_AVX3_DL | HWY_AVX3 | HWY_AVX2 | HWY_SSE4 | HWY_STATIC_TARGET)
 #endif
+// Highway's debug checks (on in Debug and sanitizer builds) report through
+// hwy::Abort, which lives in libhwy, and the converter links no Highway
+// library: they stay off. The kernels' lane indices are constants, and the
+// sanitizers still check every load and store.
+#ifndef HWY_IS_DEBUG_BUILD
+#define HWY_IS_DEBUG_BUILD 0
+#endif
