@@ -5,6 +5,7 @@
 
 #include "line_start.h"
 #include "morva.h"
+#include "translator/kernels/kernels.h"
 
 void choose_text_paths()
 {
@@ -31,6 +32,8 @@ void choose_text_paths()
     }
     paths.keep_greek_lines = paths.greek_line_starts == LINES_PREFIXED && line_start_can_be_kept(GREEK);
     paths.keep_roman_lines = paths.roman_line_starts == LINES_PREFIXED && line_start_can_be_kept(ROMAN);
+    // The window kernel is chosen once per process, at the first run.
+    text_kernel_in_use();
     paths.chosen = true;
 }
 

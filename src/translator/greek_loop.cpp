@@ -475,7 +475,10 @@ bool back_to_kernel(const loop_result &r, int32_t from, int32_t segment_end, int
 // windows settle, the pair loop the bytes that need the rules.
 loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
-    const greek_window_kernel kernel = greek_window_kernel_in_use();
+    // Not with prefixed line starts: each is a byte the kernel hands back,
+    // and the turn to the pair loop and back at every line costs more than
+    // the kernel saves (measured: -b -x -z about half as fast).
+    const greek_window_kernel kernel = line_mode == LINES_PREFIXED ? nullptr : greek_window_kernel_in_use();
     if (kernel == nullptr)
         return greek_pair_loop(from, to, out, line_mode);
     const uint32_t *const forms = (opt_U370 ? tonos_window_forms : window_forms).entry.data();

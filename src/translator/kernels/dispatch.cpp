@@ -9,6 +9,7 @@
 #endif
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,8 +96,8 @@ text_kernel best_available()
     return text_kernel::off;
 }
 
-// MORVA_KERNEL's kernel when it names one that is available (an unknown
-// or unavailable name counts as none).
+// MORVA_KERNEL's kernel when it names one that is available; an unknown
+// or unavailable name counts as none, with a message.
 text_kernel first_choice()
 {
     const char *named = std::getenv("MORVA_KERNEL");
@@ -107,7 +108,13 @@ text_kernel first_choice()
         if (std::strcmp(named, KERNEL_NAMES[k]) == 0 && text_kernel_available(kernel))
             return kernel;
     }
-    return BEST_BY_DEFAULT ? best_available() : text_kernel::off;
+    const text_kernel fallback = BEST_BY_DEFAULT ? best_available() : text_kernel::off;
+    // Whoever forces a kernel learns when the processor or the build has
+    // none by that name (the benchmark relies on it).
+    if (named != nullptr)
+        std::fprintf(stderr, "morva: MORVA_KERNEL=%s: no such kernel here, using %s\n", named,
+                     KERNEL_NAMES[static_cast<size_t>(fallback)]);
+    return fallback;
 }
 
 } // namespace
