@@ -167,10 +167,11 @@ def cmd_report(args):
     out.append('')
     paired = {}
     if args.paired:
-        out.append('Normalised output against the default options, in paired rounds (each round runs '
-                   'every command of its input once, in turn; "speed ratio" is the median over the '
-                   'rounds of the default\'s time divided by the command\'s, so that load that '
-                   'changes from round to round meets both alike):')
+        out.append('Paired rounds: normalised output against the default options, and morva with each '
+                   'window kernel (MORVA_KERNEL; "off": the pair loop alone) against '
+                   '`iconv -f latin1 -t utf-8` (each round runs every command of its input once, in turn; '
+                   '"speed ratio" is the median over the rounds of the first command\'s time divided by '
+                   'the command\'s, so that load that changes from round to round meets both alike):')
         out.append('')
         out.append('| input | command | median s | fastest s | speed ratio |')
         out.append('|---|---|---:|---:|---:|')

@@ -329,8 +329,41 @@ startup() {  # LABEL ARGV...
 startup true true
 startup "morva (empty input)" "$MORVA" "$DATA/empty.txt"
 
+# ---------------------------------------------------------------------------
+# Side by side with iconv -f latin1, each window kernel
+# ---------------------------------------------------------------------------
+# The kernels that this processor runs: morva says when MORVA_KERNEL names
+# none it has.
+KERNELS=()
+for k in off sse4 avx2 avx512 avx512vbmi2; do
+    if [ -z "$(MORVA_KERNEL=$k "$MORVA" "$DATA/empty.txt" 2>&1 >/dev/null)" ]; then KERNELS+=("$k"); fi
+done
+say "window kernels here: ${KERNELS[*]}"
+LATIN1=(iconv -f latin1 -t utf-8)
+for group in greek latin; do
+    if [ "$group" = greek ]; then IN=$G R=(); else IN=$L R=(-r); fi
+    M="morva${R[*]:+ ${R[*]}}"
+    args=(--label "iconv -f latin1 -t utf-8" --command "$(printf '%q ' "${LATIN1[@]}" "$IN")>/dev/null")
+    if [ "$group" = greek ]; then
+        for k in "${KERNELS[@]}"; do
+            args+=(--label "MORVA_KERNEL=$k $M" --command "MORVA_KERNEL=$k $(printf '%q ' "$MORVA" "$IN")>/dev/null")
+        done
+    else
+        args+=(--label "$M" --command "$(printf '%q ' "$MORVA" "${R[@]}" "$IN")>/dev/null")
+    fi
+    # With prefixed line starts the Greek loop takes no kernel: one run.
+    args+=(--label "$M -b -x -z" --command "$(printf '%q ' "$MORVA" "${R[@]}" -b -x -z "$IN")>/dev/null")
+    say "paired rounds on $IN ($PAIRED_ROUNDS rounds): iconv -f latin1 and $M"
+    n=$((n + 1)) json=$WORK/paired$n.json
+    python3 "$BENCH/measure.py" paired --rounds "$PAIRED_ROUNDS" --json "$json" "${args[@]}"
+    printf '%s\t%s\n' "$group beside iconv -f latin1" "$json" >>"$PAIRED"
+done
+
 python3 "$BENCH/measure.py" report --rows "$ROWS" --instr "$INSTR" --startup "$STARTUP" --paired "$PAIRED" \
     --checks "$CHECK_TEXT" --runs "$RUNS" --tools "$TOOLS" --counter "$COUNTER" \
+    --out "$BENCH/results.md"
+    --checks "$CHECK_TEXT" --runs "$RUNS" --tools "$TOOLS" --counter "$COUNTER" \
+    --paired "$PAIRED" --paired-rounds "$PAIRED_ROUNDS" --paired-input "Greek and Latin $SIZE" \
     --out "$BENCH/results.md"
 say "written: $BENCH/results.md"
 [ "$failed" -eq 0 ]
