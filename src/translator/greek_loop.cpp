@@ -478,7 +478,10 @@ loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
     // Not with prefixed line starts: each is a byte the kernel hands back,
     // and the turn to the pair loop and back at every line costs more than
     // the kernel saves (measured: -b -x -z about half as fast).
-    const greek_window_kernel kernel = line_mode == LINES_PREFIXED ? nullptr : greek_window_kernel_in_use();
+    // Nor with --lower-case, whose letters the kernels' tables (built for
+    // the upper-case letters of the rules) do not know.
+    const bool kernel_may_run = line_mode != LINES_PREFIXED && opt_lower_case == 0;
+    const greek_window_kernel kernel = kernel_may_run ? greek_window_kernel_in_use() : nullptr;
     if (kernel == nullptr)
         return greek_pair_loop(from, to, out, line_mode);
     const uint32_t *const forms = (uses_tonos_forms() ? tonos_window_forms : window_forms).entry.data();

@@ -5,7 +5,8 @@
 //
 // Contract of a Greek window kernel (extends loops.h):
 //   - It is entered at p where the Greek loop may start: state GREEK, no
-//     overlay open, no line start with a prefix to take, nothing held back, every byte before p taken (p is
+//     overlay open, no line start with a prefix to take, no --lower-case,
+//     nothing held back, every byte before p taken (p is
 //     never a chunk's first byte). It treats the bytes before p as unknown.
 //   - It reads the bytes [p, limit] (limit itself included, as look-ahead),
 //     never beyond, where limit is the end of the loop's room (room_of_loop
