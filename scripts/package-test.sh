@@ -11,7 +11,8 @@ cmake --build "$build" -j"$(nproc)"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-installed=(bin/morva bin/morva-corpus share/man/man1/morva.1.gz share/man/man1/morva-corpus.1.gz
+installed=(bin/morva bin/morva-corpus bin/morva-export share/man/man1/morva.1.gz share/man/man1/morva-corpus.1.gz
+  share/man/man1/morva-export.1.gz
   share/doc/morva/copyright share/doc/morva/changelog.gz
   share/bash-completion/completions/morva share/bash-completion/completions/morva-corpus)
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
@@ -49,7 +50,7 @@ for file in "${installed[@]}"; do
 done
 # The gzip'ed pages are the pages of the source, and the newest changelog
 # entry is the package's version.
-for page in morva morva-corpus; do
+for page in morva morva-corpus morva-export; do
   gzip -dc "$scratch/root/usr/share/man/man1/$page.1.gz" | cmp - "man/$page.1"
 done
 # Debian's bash-completion finds the completion of both commands where the
