@@ -515,8 +515,15 @@ int32_t normalise_text(const char *text, int32_t count, void (*append)(void *, c
     }
     if (normaliser == nullptr && start_normaliser() != 0)
         return -1;
-    AppendSink sink(append, context);
+    // With --nfc the converter writes the tonos forms itself, so most lines
+    // are NFC already: ICU's quick check finds that without making a copy.
     UErrorCode code = U_ZERO_ERROR;
+    if (normaliser->isNormalizedUTF8(icu::StringPiece(text, count), code) && U_SUCCESS(code)) {
+        append(context, text, count);
+        return 0;
+    }
+    code = U_ZERO_ERROR;
+    AppendSink sink(append, context);
     normaliser->normalizeUTF8(0, icu::StringPiece(text, count), sink, nullptr, code);
     if (U_FAILURE(code)) {
         std::fprintf(stderr, "\nmorva: output normalisation: %s\n", u_errorName(code));
