@@ -48,9 +48,9 @@ int32_t scan_id_codes(int32_t end)
         betastate = ROMAN;
     const int32_t result = id_code(end - iptr);
     if (result == -1 && opt_verbose)
-        std::printf("\nmorva: EOF while processing id code");
+        std::fprintf(message_stream, "\nmorva: EOF while processing id code");
     if (result == -2 && opt_verbose)
-        std::printf("\nmorva: book change request");
+        std::fprintf(message_stream, "\nmorva: book change request");
     start_new_line = 1;
     return result;
 }
@@ -69,7 +69,7 @@ int32_t process_beta(int32_t size)
     int32_t result = 0;
     const int32_t end = iptr + size;
     if (opt_verbose)
-        std::printf("\n\nmorva: process_beta - %d bytes, iptr = %4.4x, iptr_max = %4.4x", size, iptr, end);
+        std::fprintf(message_stream, "\n\nmorva: process_beta - %d bytes, iptr = %4.4x, iptr_max = %4.4x", size, iptr, end);
     while (iptr <= INPUT_LAST && iptr < end) {
         const int32_t byte = input_buffer[iptr];
         if (byte >= 0x80 || id_pending_count > 0) {
@@ -97,6 +97,6 @@ int32_t process_beta(int32_t size)
         }
     }
     if (opt_verbose)
-        std::printf("\nmorva: iptr - %4.4x, optr - %4.4x ", iptr, optr);
+        std::fprintf(message_stream, "\nmorva: iptr - %4.4x, optr - %4.4x ", iptr, optr);
     return result;
 }

@@ -205,9 +205,9 @@ void append_percent_item(TextBuffer &text, char item)
         // A "%" at the end of the format has no character after it: the
         // message then ends with the "%" (no zero byte in it).
         if (item == '\0')
-            std::fputs("unknown escape sequence: %\n", stderr);
+            std::fputs("unknown escape sequence: %\n", error_stream);
         else
-            std::fprintf(stderr, "unknown escape sequence: %%%c\n", item);
+            std::fprintf(error_stream, "unknown escape sequence: %%%c\n", item);
         return;
     }
     if (row >= LEVEL_V)

@@ -12,28 +12,28 @@
 // The usage text, in the order it is printed.
 void usage_info()
 {
-    std::printf("\nmorva: TLG/PHI beta code file to Unicode translator ver. %s\n", prog_version);
-    std::puts("\nmorva: Syntax: morva [options] [beta_code_file] [unicode_text_file]");
-    std::fputs("\nmorva: -r -- primarily Roman text (e.g. Canon, PHI); default betastate = ROMAN, reset on every ID code", stdout);
-    std::fputs("\nmorva: -v -w -x -y -z -- work reference citations are printed in the form xxx.xxx...xxx", stdout);
-    std::fputs("\nmorva: -Z <custom_citation_format_prefix> -- use reference and description citation codes in string", stdout);
-    std::fputs("\nmorva:    reference a-z, description A-Z also special codes \\t(ab) \\n(new line) \\r(eturn)", stdout);
-    std::printf("\nmorva:    e.g. \"%%A/%%Z/%%v/%%w/%%y/%%z\\t\" \n");
-    std::fputs("\nmorva: -e <custom_blank_citation_string> -- e.g. \"[NONE]\" instead of default \"\"", stdout);
-    std::fputs("\nmorva: -X -- citations are printed as they change (v, w, x)", stdout);
-    std::fputs("\nmorva: -Y -- citations are printed as they change (w, x, y)", stdout);
-    std::fputs("\nmorva: -N -- no spaces - line ends, and hyphens before an ID code, are removed", stdout);
-    std::fputs("\n", stdout);
-    std::fputs("\nmorva: -b -- books are preceded by a page feed and description citations are printed", stdout);
-    std::fputs("\nmorva: -p -- pagination is observed, otherwise book lines are printed continuously", stdout);
-    std::fputs("\nmorva: -B -- output blank space (tab) at the beginning of each line", stdout);
-    std::fputs("\n", stdout);
-    std::fputs("\nmorva: -C -- citation debug information is printed", stdout);
-    std::fputs("\nmorva: -S -- special code debug information is printed", stdout);
-    std::fputs("\nmorva: -V -- processing debug information is printed", stdout);
-    std::fputs("\nmorva: -U -- output acute accents as tonoi in the Greek and Coptic Unicode block (U+0370 ff.)", stdout);
-    std::fputs("\nmorva: -W -- multiple output files, one for each work (book); output filename must be specified", stdout);
-    std::fputs("\n", stdout);
+    std::fprintf(message_stream, "\nmorva: TLG/PHI beta code file to Unicode translator ver. %s\n", prog_version);
+    std::fputs("\nmorva: Syntax: morva [options] [beta_code_file] [unicode_text_file]\n", message_stream);
+    std::fputs("\nmorva: -r -- primarily Roman text (e.g. Canon, PHI); default betastate = ROMAN, reset on every ID code", message_stream);
+    std::fputs("\nmorva: -v -w -x -y -z -- work reference citations are printed in the form xxx.xxx...xxx", message_stream);
+    std::fputs("\nmorva: -Z <custom_citation_format_prefix> -- use reference and description citation codes in string", message_stream);
+    std::fputs("\nmorva:    reference a-z, description A-Z also special codes \\t(ab) \\n(new line) \\r(eturn)", message_stream);
+    std::fprintf(message_stream, "\nmorva:    e.g. \"%%A/%%Z/%%v/%%w/%%y/%%z\\t\" \n");
+    std::fputs("\nmorva: -e <custom_blank_citation_string> -- e.g. \"[NONE]\" instead of default \"\"", message_stream);
+    std::fputs("\nmorva: -X -- citations are printed as they change (v, w, x)", message_stream);
+    std::fputs("\nmorva: -Y -- citations are printed as they change (w, x, y)", message_stream);
+    std::fputs("\nmorva: -N -- no spaces - line ends, and hyphens before an ID code, are removed", message_stream);
+    std::fputs("\n", message_stream);
+    std::fputs("\nmorva: -b -- books are preceded by a page feed and description citations are printed", message_stream);
+    std::fputs("\nmorva: -p -- pagination is observed, otherwise book lines are printed continuously", message_stream);
+    std::fputs("\nmorva: -B -- output blank space (tab) at the beginning of each line", message_stream);
+    std::fputs("\n", message_stream);
+    std::fputs("\nmorva: -C -- citation debug information is printed", message_stream);
+    std::fputs("\nmorva: -S -- special code debug information is printed", message_stream);
+    std::fputs("\nmorva: -V -- processing debug information is printed", message_stream);
+    std::fputs("\nmorva: -U -- output acute accents as tonoi in the Greek and Coptic Unicode block (U+0370 ff.)", message_stream);
+    std::fputs("\nmorva: -W -- multiple output files, one for each work (book); output filename must be specified", message_stream);
+    std::fputs("\n", message_stream);
 }
 
 // Stores the parameter of -e or -Z. Returns 1 with the report on standard
@@ -42,11 +42,11 @@ static int32_t set_parameter(const option_row &option, const char *word)
 {
     const char letter = option_letter(option);
     if (word == nullptr) {
-        std::fprintf(stderr, "morva: option -%c needs a parameter\n", letter);
+        std::fprintf(error_stream, "morva: option -%c needs a parameter\n", letter);
         return 1;
     }
     if (std::strlen(word) > static_cast<size_t>(PARAMETER_MAX)) {
-        std::fprintf(stderr, "morva: parameter of option -%c is longer than %d bytes\n", letter, PARAMETER_MAX);
+        std::fprintf(error_stream, "morva: parameter of option -%c is longer than %d bytes\n", letter, PARAMETER_MAX);
         return 1;
     }
     std::strcpy(option.text, word);
@@ -58,11 +58,11 @@ static int32_t set_parameter(const option_row &option, const char *word)
 static void print_help()
 {
     usage_info();
-    std::fputs("\nmorva: long options, each only as the whole word:", stdout);
+    std::fputs("\nmorva: long options, each only as the whole word:", message_stream);
     for (const option_row &option : morva_options)
         if (is_long_option(option))
-            std::printf("\nmorva: %s -- %s", option.word, option.help);
-    std::fputs("\n", stdout);
+            std::fprintf(message_stream, "\nmorva: %s -- %s", option.word, option.help);
+    std::fputs("\n", message_stream);
 }
 
 // What reading one option word left to do.
@@ -92,7 +92,7 @@ static option_outcome read_option(const char *word, const char *next)
         print_help();
         return option_outcome::done;
     case option_kind::version:
-        std::puts("morva " MORVA_VERSION);
+        std::fputs("morva " MORVA_VERSION "\n", message_stream);
         return option_outcome::done;
     }
     return option_outcome::done;
@@ -129,8 +129,8 @@ int32_t finish_standard_output(int32_t status)
     if (!failed_before && !(close_failed && (pending || errno != EBADF)))
         return status;
     if (close_failed)
-        std::fprintf(stderr, "morva: write error: %s\n", std::strerror(errno));
+        std::fprintf(error_stream, "morva: write error: %s\n", std::strerror(errno));
     else
-        std::fputs("morva: write error\n", stderr);
+        std::fputs("morva: write error\n", error_stream);
     return 1;
 }

@@ -52,7 +52,7 @@ void output_entry(const std::array<int32_t, N> &table, int32_t n)
 // citation and the numbers of levels x, y and z, on standard output.
 void print_debug_line(int32_t ch, int32_t n)
 {
-    std::printf("%c%d -- %s %d.%d.%d\n", static_cast<char>(ch), n, citation[LEVEL_B],
+    std::fprintf(message_stream, "%c%d -- %s %d.%d.%d\n", static_cast<char>(ch), n, citation[LEVEL_B],
                 icitation[LEVEL_X], icitation[LEVEL_Y], icitation[LEVEL_Z]);
 }
 

@@ -117,7 +117,7 @@ int32_t check_work()
         if (opt_multiple) {
             result = -2;
             if (opt_verbose)
-                std::printf("\nmorva: book citation: %s, previous: %s", citation[LEVEL_B],
+                std::fprintf(message_stream, "\nmorva: book citation: %s, previous: %s", citation[LEVEL_B],
                             previous_bcit[LEVEL_B]);
         }
         std::memcpy(previous_bcit[LEVEL_B], citation[LEVEL_B], CITATION_TEXT_MAX);
@@ -227,7 +227,7 @@ void skip_padding(int32_t end)
     while (iptr < end && input_buffer[iptr] == 0)
         iptr++;
     if (opt_debug_cit)
-        std::printf("morva: EOB %x\n", iptr - 1);
+        std::fprintf(message_stream, "morva: EOB %x\n", iptr - 1);
 }
 
 // Handles a lead byte without a command; position is where it lay.
@@ -242,17 +242,17 @@ int32_t run_mark(int32_t lead, int32_t position, int32_t end)
         break;
     case END_OF_STRING:
         if (opt_debug_cit) {
-            std::printf("morva: %d %s\n", id_level, citation[id_level]);
-            std::printf("morva: EOS %x\n ", position);
+            std::fprintf(message_stream, "morva: %d %s\n", id_level, citation[id_level]);
+            std::fprintf(message_stream, "morva: EOS %x\n ", position);
         }
         break;
     case LEAD_EXCEPTION_START:
         if (opt_debug_cit)
-            std::printf("morva: Exception start %x\n", position);
+            std::fprintf(message_stream, "morva: Exception start %x\n", position);
         break;
     case LEAD_EXCEPTION_END:
         if (opt_debug_cit)
-            std::printf("morva: Exception end %x\n", position);
+            std::fprintf(message_stream, "morva: Exception end %x\n", position);
         break;
     default: // 0xF1-0xF7, 0xFA-0xFD
         break;
@@ -268,14 +268,14 @@ int32_t decode_lead(const unsigned char *code)
     id_command = lead & 15;
     if (is_escape(lead)) {
         if (opt_debug_cit)
-            std::printf("morva: Escape %x", lead);
+            std::fprintf(message_stream, "morva: Escape %x", lead);
         id_level = level_of_selector(code[1]);
         if (opt_debug_cit)
-            std::printf(" ID level: %d\n", id_level);
+            std::fprintf(message_stream, " ID level: %d\n", id_level);
         return 2;
     }
     if (opt_debug_cit)
-        std::printf("morva: IDchar %x case %x\n", lead, (lead >> 4) & 7);
+        std::fprintf(message_stream, "morva: IDchar %x case %x\n", lead, (lead >> 4) & 7);
     id_level = level_code_row[static_cast<size_t>((lead >> 4) - 8)];
     return 1;
 }
@@ -290,7 +290,7 @@ int32_t run_code(const unsigned char *code, int32_t position, int32_t end)
     int32_t operands = decode_lead(code);
     int32_t result = execute_command(code + operands);
     if (opt_debug_cit)
-        std::printf("morva: Command: %x ID level: %d, Binary: %d, ASCII: %s iptr++ %x\n", id_command,
+        std::fprintf(message_stream, "morva: Command: %x ID level: %d, Binary: %d, ASCII: %s iptr++ %x\n", id_command,
                     id_level, icitation[id_level], citation[id_level], iptr);
     reset_inner_levels(id_level);
     note_addressed_level(id_level);

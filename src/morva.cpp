@@ -149,7 +149,7 @@ int32_t open_files(run_files *files, const char *input_path, const char *output_
     if (input_path[0] != '\0') {
         files->input_fd = open_file(input_path, O_RDONLY);
         if (files->input_fd < 0) {
-            std::perror("\nmorva: input file open");
+            report_system_error("\nmorva: input file open");
             return 1;
         }
     }
@@ -162,13 +162,13 @@ int32_t open_files(run_files *files, const char *input_path, const char *output_
         return 0;
     }
     if (std::strlen(output_path) > static_cast<size_t>(OUTPUT_NAME_MAX)) {
-        std::printf("\nmorva: output filename too long - exiting\n");
+        std::fprintf(message_stream, "\nmorva: output filename too long - exiting\n");
         close(files->input_fd);
         return 1;
     }
     // Opening the input's own file for writing would truncate it unread.
     if (same_file(files->input_fd, output_path)) {
-        std::fprintf(stderr, "morva: input and output are the same file\n");
+        std::fprintf(error_stream, "morva: input and output are the same file\n");
         close(files->input_fd);
         return 1;
     }
@@ -183,7 +183,7 @@ int32_t open_output(run_files *files)
         return 0;
     output_fd = open_for_writing(files->output_name, 0, &files->created);
     if (output_fd < 0) {
-        std::perror("\nmorva: output file create");
+        report_system_error("\nmorva: output file create");
         close(files->input_fd);
         return 1;
     }
@@ -227,21 +227,21 @@ int32_t change_work_file(run_files *files)
 {
     const char *work = previous_bcit[LEVEL_B];
     if (opt_verbose)
-        std::printf("\nmorva: book change request: %s", work);
+        std::fprintf(message_stream, "\nmorva: book change request: %s", work);
 
     int32_t regular = is_regular_file(files->path);
     const int mode_error = set_created_mode(files);
     // A failed close may have lost text of the finished work: the run
     // stops there.
     if (close(output_fd) != 0) {
-        std::perror("\nmorva: output file close");
+        report_system_error("\nmorva: output file close");
         output_fd = -1;
         return 1;
     }
     output_fd = -1;
     if (mode_error != 0) {
         errno = mode_error;
-        std::perror("\nmorva: output file chmod");
+        report_system_error("\nmorva: output file chmod");
         return 1;
     }
     if (regular) {
@@ -253,18 +253,18 @@ int32_t change_work_file(run_files *files)
     form_work_path(files->path, files->output_name, work);
     int32_t seen = remember_work_file(files->path + std::strlen(files->output_name) + 1);
     if (seen < 0) {
-        std::fprintf(stderr, "morva: more than %d works for one output name\n", WORK_FILES_MAX);
+        std::fprintf(error_stream, "morva: more than %d works for one output name\n", WORK_FILES_MAX);
         return 1;
     }
     // A per-work name can be the input's own file: opening it would truncate
     // the text still to be read.
     if (same_file(files->input_fd, files->path)) {
-        std::fprintf(stderr, "morva: input and output are the same file\n");
+        std::fprintf(error_stream, "morva: input and output are the same file\n");
         return 1;
     }
     output_fd = open_for_writing(files->path, seen, &files->created);
     if (output_fd < 0) {
-        std::perror("\nmorva: new_file create");
+        report_system_error("\nmorva: new_file create");
         return 1;
     }
     if (seen && opt_normal_form != NORMAL_NONE && take_back_normalised_tail(output_fd) != 0)
@@ -277,24 +277,24 @@ int32_t end_run(run_files *files, int32_t status)
 {
     close(files->input_fd);
     if (opt_verbose)
-        std::printf("\nmorva: processing complete\n");
+        std::fprintf(message_stream, "\nmorva: processing complete\n");
     if (output_is_stdout) {
         std::putchar('\n');
         if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !write_failed) {
-            std::perror("\nmorva output file write");
+            report_system_error("\nmorva output file write");
             status = 1;
         }
     }
     const int mode_error = output_is_stdout ? 0 : set_created_mode(files);
     // Closing standard output after its write failed only repeats that report.
     if (close(output_fd) != 0 && !(output_is_stdout && write_failed)) {
-        std::perror("\nmorva output file close");
+        report_system_error("\nmorva output file close");
         status = 1;
     }
     output_fd = -1;
     if (mode_error != 0) {
         errno = mode_error;
-        std::perror("\nmorva output file chmod");
+        report_system_error("\nmorva output file chmod");
         status = 1;
     }
     return status;
@@ -329,7 +329,7 @@ int32_t convert_chunks(run_files *files, int32_t chunk_end)
         if (chunk_end < 0) {
             if (optr > 0)
                 write_output_buffer();
-            std::perror("\nmorva: input file read");
+            report_system_error("\nmorva: input file read");
             return 1;
         }
         if (chunk_end == 0)
@@ -342,7 +342,7 @@ int32_t convert_chunks(run_files *files, int32_t chunk_end)
                 if (!batch_output || r == -2 || optr > batch_limit)
                     write_output_buffer();
             } else if (r != -2 && opt_verbose) {
-                std::printf("\nmorva: no more bytes to write");
+                std::fprintf(message_stream, "\nmorva: no more bytes to write");
             }
             if (r == -2 && !output_is_stdout) {
                 // The finished work's file gets the normalised text held
@@ -374,7 +374,7 @@ int32_t morva(const char *input_path, const char *output_path)
     // none.
     const int32_t first_chunk_end = fill_chunk(files.input_fd);
     if (first_chunk_end < 0 && !output_is_stdout) {
-        std::perror("\nmorva: input file read");
+        report_system_error("\nmorva: input file read");
         close(files.input_fd);
         return 1;
     }

@@ -71,7 +71,7 @@ int32_t normalise_into_output(const char *text, int32_t count)
     UErrorCode code = U_ZERO_ERROR;
     normaliser->normalizeUTF8(0, icu::StringPiece(text, count), sink, nullptr, code);
     if (U_FAILURE(code)) {
-        std::fprintf(stderr, "\nmorva: output normalisation: %s\n", u_errorName(code));
+        std::fprintf(error_stream, "\nmorva: output normalisation: %s\n", u_errorName(code));
         write_failed = 1;
     }
     return write_failed ? -1 : 0;
@@ -388,7 +388,7 @@ int32_t start_normaliser()
     normal_marked_from = NORMAL_NO_POSITION;
     normal_notes_only = converter_notes_spans() ? 1 : 0;
     if (U_FAILURE(code)) {
-        std::fprintf(stderr, "\nmorva: output normalisation: %s\n", u_errorName(code));
+        std::fprintf(error_stream, "\nmorva: output normalisation: %s\n", u_errorName(code));
         return 1;
     }
     return 0;
@@ -472,7 +472,7 @@ int32_t take_back_normalised_tail(int fd)
     if (last == 0 && window_start > 0)
         return 0;
     if (ftruncate(fd, window_start + last) != 0) {
-        std::perror("\nmorva: output file truncate");
+        report_system_error("\nmorva: output file truncate");
         write_failed = 1;
         return -1;
     }
@@ -526,7 +526,7 @@ int32_t normalise_text(const char *text, int32_t count, void (*append)(void *, c
     AppendSink sink(append, context);
     normaliser->normalizeUTF8(0, icu::StringPiece(text, count), sink, nullptr, code);
     if (U_FAILURE(code)) {
-        std::fprintf(stderr, "\nmorva: output normalisation: %s\n", u_errorName(code));
+        std::fprintf(error_stream, "\nmorva: output normalisation: %s\n", u_errorName(code));
         return -1;
     }
     return 0;

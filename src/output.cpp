@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "line_records.h"
@@ -44,7 +45,7 @@ int32_t write_output_text(const char *text, int32_t count)
             // belongs to an earlier call.
             if (put == 0)
                 errno = EIO;
-            std::perror("\nmorva output file write");
+            report_system_error("\nmorva output file write");
             write_failed = 1;
             return -1;
         }
@@ -95,4 +96,10 @@ void write_earlier_output()
 {
     if (output_earlier > output_written)
         write_output_up_to(output_earlier);
+}
+
+void report_system_error(const char *what)
+{
+    const int error = errno;
+    std::fprintf(error_stream, "%s: %s\n", what, std::strerror(error));
 }

@@ -26,6 +26,10 @@
 #include "normalise.h"
 #include "state.h"
 
+// The system error report: what, ": ", the system's description of errno
+// and a line feed, on error_stream.
+void report_system_error(const char *what);
+
 // Writes what output_buffer holds and has not been written to output_fd,
 // and empties the buffer (optr = 0). Returns 0, or -1 after a failed write
 // (reported, and write_failed set).

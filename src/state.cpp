@@ -22,6 +22,8 @@ int32_t output_earlier;   // bytes at the front of output_buffer converted befor
 int32_t output_written;   // bytes at the front of output_buffer written out already, 0..output_earlier
 int32_t output_is_stdout; // 1 when output_fd is standard output
 int32_t write_failed;     // 1 after a write of converted text failed
+std::FILE *message_stream = stdout; // traces, progress and usage lines
+std::FILE *error_stream = stderr;   // reports of failures
 
 // --- Text translation ------------------------------------------------------
 int32_t fast_paths = 1;                     // 1: whole runs of text and line codes at once; 0: byte by byte (the tests compare)
@@ -114,6 +116,8 @@ void reset_state()
     output_written = 0;
     output_is_stdout = 0;
     write_failed = 0;
+    message_stream = stdout;
+    error_stream = stderr;
 
     fast_paths = 1;
     text_paths = text_path_choice{};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // ---------------------------------------------------------------------------
 // Sizes and constants
@@ -80,6 +81,13 @@ extern int32_t output_earlier;
 extern int32_t output_written;
 extern int32_t output_is_stdout;
 extern int32_t write_failed;
+
+// Where the converter's messages go: message_stream takes the trace,
+// progress and usage lines (standard output in the program),
+// error_stream the reports of failures (standard error). The library
+// points both at a stream of its own for the length of a conversion.
+extern std::FILE *message_stream;
+extern std::FILE *error_stream;
 
 // Text translation.
 extern int32_t fast_paths;

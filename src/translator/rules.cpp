@@ -168,7 +168,7 @@ int32_t getnum()
     iptr = number.end;
     if (!number.complete) {
         write_earlier_output();
-        std::perror("\ndid not complete number\n");
+        report_system_error("\ndid not complete number\n");
     }
     return number.value;
 }

@@ -112,7 +112,7 @@ text_kernel first_choice()
     // Whoever forces a kernel learns when the processor or the build has
     // none by that name (the benchmark relies on it).
     if (named != nullptr)
-        std::fprintf(stderr, "morva: MORVA_KERNEL=%s: no such kernel here, using %s\n", named,
+        std::fprintf(error_stream, "morva: MORVA_KERNEL=%s: no such kernel here, using %s\n", named,
                      KERNEL_NAMES[static_cast<size_t>(fallback)]);
     return fallback;
 }

@@ -1,0 +1,45 @@
+# libmorva and the Python module, included by the top-level CMakeLists.txt.
+include(GNUInstallDirs)
+
+file(GLOB MORVA_LIBRARY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/library/*.cpp)
+# One archive with everything a caller links: the interfaces' code and the
+# objects of the converter and the catalogue.
+add_library(morva_library STATIC ${MORVA_LIBRARY_SOURCES}
+  $<TARGET_OBJECTS:morva_core> $<TARGET_OBJECTS:morva_catalogue>)
+set_target_properties(morva_library PROPERTIES OUTPUT_NAME morva POSITION_INDEPENDENT_CODE ON)
+target_include_directories(morva_library
+  PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+  PRIVATE ${CMAKE_SOURCE_DIR}/library)
+# The converter's own headers, for the build only (never installed).
+target_include_directories(morva_library PRIVATE
+  $<TARGET_PROPERTY:morva_core,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:morva_catalogue,INTERFACE_INCLUDE_DIRECTORIES>)
+find_package(Threads REQUIRED)
+target_link_libraries(morva_library PUBLIC $<BUILD_INTERFACE:ICU::uc> Threads::Threads)
+
+install(TARGETS morva_library EXPORT morvaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES include/morva/morva.h include/morva/morva_c.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morva)
+# pkg-config and CMake find the installed library.
+configure_file(${CMAKE_SOURCE_DIR}/library/morva.pc.in ${CMAKE_BINARY_DIR}/packaging/morva.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/morva.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+include(CMakePackageConfigHelpers)
+configure_package_config_file(${CMAKE_SOURCE_DIR}/library/morvaConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/packaging/morvaConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/morva)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/morvaConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(EXPORT morvaTargets NAMESPACE morva:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/morva)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/morvaConfig.cmake ${CMAKE_BINARY_DIR}/packaging/morvaConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/morva)
+
+# The Python module: pybind11 over the C++ interface, for Debian's python3.
+# Not in sanitizer builds, whose run-time library a Python process lacks.
+option(MORVA_PYTHON "Build the Python module (needs pybind11 and python3-dev)" ON)
+if(MORVA_PYTHON AND NOT MORVA_SANITIZE)
+  find_package(Python3 COMPONENTS Interpreter Development.Module)
+  find_package(pybind11 CONFIG)
+  if(Python3_FOUND AND pybind11_FOUND)
+    include(${CMAKE_SOURCE_DIR}/python/python.cmake)
+  else()
+    message(STATUS "Python module not built: python3-dev or pybind11-dev is missing")
+  endif()
+endif()
