@@ -26,3 +26,12 @@ set(MORVA_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
   "Where the Python package morva is installed, relative to the prefix or absolute")
 install(TARGETS _morva LIBRARY DESTINATION ${MORVA_PYTHON_INSTALL_DIR}/morva)
 install(FILES ${MORVA_PYTHON_FILES} DESTINATION ${MORVA_PYTHON_INSTALL_DIR}/morva)
+
+# The module's tests: pytest from Debian's python3-pytest, against the
+# programs of this build.
+if(MORVA_TESTS)
+  add_test(NAME python.module
+    COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${CMAKE_SOURCE_DIR}/python/tests)
+  set_tests_properties(python.module PROPERTIES TIMEOUT 900 ENVIRONMENT
+    "PYTHONPATH=${CMAKE_BINARY_DIR}/python;MORVA_BINARY=$<TARGET_FILE:morva>;MORVA_EXPORT_BINARY=$<TARGET_FILE:morva-export>;MORVA_CORPUS_BINARY=$<TARGET_FILE:morva-corpus>;MORVA_CORPUS_DIR=${CMAKE_SOURCE_DIR}/corpus;MORVA_E2E_DIR=${CMAKE_SOURCE_DIR}/tests/e2e;PYTHONDONTWRITEBYTECODE=1")
+endif()
