@@ -2,6 +2,7 @@
 
 import gc
 import random
+import re
 import resource
 import threading
 import warnings
@@ -80,9 +81,15 @@ def test_e2e_case_input_as_the_program_converts_it(tmp_path, name, words, stdin)
     status, expected, out, err = run_morva(words, source, tmp_path)
     got_status, text, messages = morva._morva.convert(stdin, list(words))
     assert (got_status, text) == (status, expected), name
-    # The messages are what the program printed, whichever stream took them.
+    # The messages are what the program printed, whichever stream took them;
+    # the number reader's report ends in the description of whatever errno
+    # the process last set, which differs between two processes.
     if not (out and err):
-        assert messages == out + err, name
+        assert stale_errno(messages) == stale_errno(out + err), name
+
+
+def stale_errno(messages):
+    return re.sub(rb"(did not complete number\n): [^\n]*", rb"\1: ...", messages)
 
 
 def test_messages_come_as_a_warning():
