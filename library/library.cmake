@@ -20,6 +20,7 @@ target_link_libraries(morva_library PUBLIC $<BUILD_INTERFACE:ICU::uc> Threads::T
 install(TARGETS morva_library EXPORT morvaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES include/morva/morva.h include/morva/morva_c.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morva)
 # pkg-config and CMake find the installed library.
+file(RELATIVE_PATH MORVA_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${CMAKE_SOURCE_DIR}/library/morva.pc.in ${CMAKE_BINARY_DIR}/packaging/morva.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/morva.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 include(CMakePackageConfigHelpers)
