@@ -2,7 +2,11 @@
 # _morva, gathered in the build tree's python/ directory so that
 # PYTHONPATH=build/python imports it as installed.
 set(MORVA_PYTHON_DIR ${CMAKE_BINARY_DIR}/python/morva)
-pybind11_add_module(_morva ${CMAKE_SOURCE_DIR}/python/_morva.cpp)
+# NO_EXTRAS: no link-time optimisation, which only repeats the work for
+# a module that just calls into the archive, and whose serial-compilation
+# note would be the one line of a clean build that is no compilation.
+pybind11_add_module(_morva NO_EXTRAS ${CMAKE_SOURCE_DIR}/python/_morva.cpp)
+set_target_properties(_morva PROPERTIES CXX_VISIBILITY_PRESET hidden)
 target_link_libraries(_morva PRIVATE morva_library)
 # The converter's archive of ICU is not position-independent.
 set_target_properties(_morva PROPERTIES MORVA_SHARED_ICU ON
@@ -24,8 +28,8 @@ add_dependencies(_morva morva_python_package)
 # user's site-packages (see the README).
 set(MORVA_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
   "Where the Python package morva is installed, relative to the prefix or absolute")
-install(TARGETS _morva LIBRARY DESTINATION ${MORVA_PYTHON_INSTALL_DIR}/morva)
-install(FILES ${MORVA_PYTHON_FILES} DESTINATION ${MORVA_PYTHON_INSTALL_DIR}/morva)
+install(TARGETS _morva LIBRARY DESTINATION ${MORVA_PYTHON_INSTALL_DIR}/morva COMPONENT python)
+install(FILES ${MORVA_PYTHON_FILES} DESTINATION ${MORVA_PYTHON_INSTALL_DIR}/morva COMPONENT python)
 
 # The module's tests: pytest from Debian's python3-pytest, against the
 # programs of this build.

@@ -5,7 +5,7 @@
 #   scripts/setup.sh --test   also the test, package and fuzz tools
 set -euo pipefail
 build_packages=(cmake make g++ libicu-dev nlohmann-json3-dev libhwy-dev)
-test_packages=(libgtest-dev python3 python3-pandas python3-pytest libxml2-utils jing groff-base dpkg-dev file lintian bash-completion clang libclang-rt-14-dev)
+test_packages=(libgtest-dev python3 python3-dev pybind11-dev pkgconf python3-pandas python3-pytest libxml2-utils jing groff-base dpkg-dev file lintian bash-completion clang libclang-rt-14-dev)
 case "${1:-}" in
   "") wanted=("${build_packages[@]}") ;;
   --test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
