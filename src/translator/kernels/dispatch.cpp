@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "state.h"
 #include "translator/kernels/kernels.h"
 
 namespace {
