@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "morva.h"
+#include "utf8.h"
+#include "state.h"
 #include "vowel_tables.h"
 
 // The value one diacritic character contributes; 0 for any other byte.

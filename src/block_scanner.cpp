@@ -3,9 +3,13 @@
 // after the line start that an ID-code run calls for.
 #include <cstdio>
 
+#include "block_scanner.h"
+
 #include "line_start.h"
-#include "morva.h"
+#include "id_code.h"
+#include "state.h"
 #include "translator/kernels/kernels.h"
+#include "translator/translator.h"
 
 void choose_text_paths()
 {

@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "citation.h"
+
 #include "level_piece.h"
-#include "morva.h"
+#include "output.h"
+#include "state.h"
 
 namespace {
 

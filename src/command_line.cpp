@@ -5,7 +5,9 @@
 #include <cstring>
 #include <stdio_ext.h>
 
-#include "morva.h"
+#include "command_line.h"
+
+#include "state.h"
 #include "option_table.h"
 #include "version.h"
 

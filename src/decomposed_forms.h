@@ -13,7 +13,8 @@
 #include <cstdint>
 
 #include "accent_reader.h"
-#include "morva.h"
+#include "utf8.h"
+#include "state.h"
 #include "vowel_tables.h"
 
 // The longest decomposition: a letter and three marks, two bytes each.

@@ -1,8 +1,12 @@
 // Diacritics: the reader of the diacritic characters after a letter, the -U
 // tonos remap, the combining marks after a Roman letter, and the choice of
 // a vowel table. The tables themselves are in vowel_tables.h.
+#include "diacritics.h"
+
 #include "accent_reader.h"
-#include "morva.h"
+#include "normalise.h"
+#include "output.h"
+#include "state.h"
 
 namespace {
 

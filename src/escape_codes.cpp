@@ -8,7 +8,9 @@
 #include <cstdio>
 
 #include "escape_codes.h"
-#include "morva.h"
+#include "normalise.h"
+#include "output.h"
+#include "state.h"
 #include "quotation.h"
 #include "symbol_tables.h"
 

@@ -11,3 +11,7 @@ constexpr int32_t blanks_of_code(int32_t n) { return n <= 0 ? 1 : n / 4 + 1; }
 
 static_assert(blanks_of_code(0) == 1 && blanks_of_code(3) == 1 && blanks_of_code(4) == 2 && blanks_of_code(8) == 3);
 static_assert(blanks_of_code(-1) == 1 && blanks_of_code(INT32_MAX) == INT32_MAX / 4 + 1);
+
+// One code character ch and the number n after it.
+void handle_escape_codes(int32_t ch, int32_t n);
+// The quotation toggle of "\"" is in quotation.h.

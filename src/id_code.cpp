@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "id_code.h"
+
 #include "id_code_tables.h"
 #include "line_start.h"
-#include "morva.h"
+#include "state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "morva.h"
+#include "state.h"
 
 // Citation row of a level code, at index (lead byte >> 4) - 8: the high four
 // bits 0x8 to 0xD select z, y, x, w, v and n.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "morva.h"
+#include "state.h"
 
 // Longest decimal form of a signed 32-bit number, "-2147483648".
 inline constexpr int32_t NUMBER_DIGITS_MAX = 11;

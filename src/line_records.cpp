@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "morva.h"
+#include "state.h"
+#include "utf8.h"
 
 line_citation current_line_citation()
 {
@@ -121,16 +122,4 @@ void finish_line_records()
     if (record_phase == RECORD_OPEN)
         close_record();
     record_phase = RECORD_NONE;
-}
-
-int32_t convert_to_records(const char *input_path, const line_record_sink *sink)
-{
-    // The text goes to the sink, not to a file: the driver's output is
-    // the null device, and one output for the whole input.
-    record_sink = sink;
-    record_phase = RECORD_NONE;
-    opt_multiple = 0;
-    const int32_t status = morva(input_path, "/dev/null");
-    record_sink = nullptr;
-    return status;
 }

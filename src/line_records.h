@@ -58,10 +58,8 @@ struct line_record_sink {
 // The citation of the line that opens now, from the citation table.
 line_citation current_line_citation();
 
-// Converts the file at input_path with the options in force, every line to
-// sink, in the conversion_session (session.h) that the caller holds.
-// Returns the driver's status, 0 or 1 (after a message).
-int32_t convert_to_records(const char *input_path, const line_record_sink *sink);
+// convert_to_records, which runs a whole conversion into records, is the
+// driver's (driver.h).
 
 // The hooks of the converter (no effect while no sink is set).
 // At a line start, before its text is written: closes the open record.

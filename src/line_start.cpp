@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "line_records.h"
-#include "morva.h"
+#include "citation.h"
+#include "output.h"
+#include "state.h"
+#include "utf8.h"
 #include "option_table.h"
 
 void next_line_steps(int32_t count)

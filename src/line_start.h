@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "morva.h"
+#include "state.h"
 
 // Command 0 on a level: the number moves on by one when the level has no
 // text, stopping at the largest signed 32-bit number (as getnum does);

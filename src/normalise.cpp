@@ -28,7 +28,9 @@
 
 #include "decomposed_forms.h"
 #include "line_records.h"
-#include "morva.h"
+#include "normalise.h"
+#include "output_file.h"
+#include "state.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "morva.h"
+#include "state.h"
 
 // What reading the option does.
 enum class option_kind : uint8_t {

@@ -3,13 +3,10 @@
 // output.h.
 #include "output.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 #include "line_records.h"
-#include "morva.h"
+#include "normalise.h"
 
 void output_string(const char *text)
 {
@@ -31,27 +28,6 @@ void output_string(const char *text)
         output_buffer[out++] = *c;
     }
     optr = out;
-}
-
-int32_t write_output_text(const char *text, int32_t count)
-{
-    int32_t done = 0;
-    while (done < count) {
-        ssize_t put = write(output_fd, text + done, static_cast<size_t>(count - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            // A write that stores nothing sets no errno: what errno holds
-            // belongs to an earlier call.
-            if (put == 0)
-                errno = EIO;
-            report_system_error("\nmorva output file write");
-            write_failed = 1;
-            return -1;
-        }
-        done += static_cast<int32_t>(put);
-    }
-    return 0;
 }
 
 namespace {
@@ -96,10 +72,4 @@ void write_earlier_output()
 {
     if (output_earlier > output_written)
         write_output_up_to(output_earlier);
-}
-
-void report_system_error(const char *what)
-{
-    const int error = errno;
-    std::fprintf(error_stream, "%s: %s\n", what, std::strerror(error));
 }

@@ -24,19 +24,14 @@
 #include <cstring>
 
 #include "normalise.h"
+#include "output_file.h"
 #include "state.h"
-
-// The system error report: what, ": ", the system's description of errno
-// and a line feed, on error_stream.
-void report_system_error(const char *what);
+#include "utf8.h"
 
 // Writes what output_buffer holds and has not been written to output_fd,
 // and empties the buffer (optr = 0). Returns 0, or -1 after a failed write
 // (reported, and write_failed set).
 int32_t write_output_buffer();
-// Writes count bytes of text to output_fd, whole. Returns 0, or -1 after a
-// failed write (reported, and write_failed set).
-int32_t write_output_text(const char *text, int32_t count);
 // Writes the part of output_buffer that was converted before the current
 // scan of the chunk (output_earlier bytes), so that a message printed now
 // follows it, as it did when the buffer was written after every scan. The
@@ -48,39 +43,6 @@ void write_earlier_output();
 inline constexpr int32_t OUTPUT_BATCH_ROOM = 65536;
 // The same with --nfc and --nfd: the buffer is written once it holds more.
 inline constexpr int32_t NORMAL_BATCH_SIZE = 65536;
-
-// The UTF-8 form of a code point: its bytes (unused ones 0) and how many
-// there are. 0 and values above 0x10FFFF have none; a negative value is its
-// low byte, which lets UTF-8 text of -e and -Z pass through unchanged.
-// Usable at compile time, so that tables can hold the forms of fixed
-// characters.
-struct utf8_form {
-    std::array<char, UTF8_MAX> bytes;
-    int32_t length;
-};
-
-constexpr utf8_form utf8_form_of(int32_t cp)
-{
-    if (cp == 0 || cp > 0x10FFFF)
-        return {{0, 0, 0, 0}, 0};
-    if (cp < 0x80)
-        return {{static_cast<char>(cp & 0xFF), 0, 0, 0}, 1};
-    if (cp < 0x800)
-        return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0, 0}, 2};
-    if (cp < 0x10000)
-        return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                 static_cast<char>(0x80 | (cp & 0x3F)), 0},
-                3};
-    return {{static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-             static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))},
-            4};
-}
-
-static_assert(utf8_form_of(0x7F).length == 1 && utf8_form_of(0x80).length == 2);
-static_assert(utf8_form_of(0x7FF).length == 2 && utf8_form_of(0x800).length == 3);
-static_assert(utf8_form_of(0xFFFF).length == 3 && utf8_form_of(0x10000).length == 4);
-static_assert(utf8_form_of(0x10FFFF).length == 4 && utf8_form_of(0x110000).length == 0);
-static_assert(utf8_form_of(-61).length == 1 && utf8_form_of(-61).bytes[0] == static_cast<char>(0xC3));
 
 // Copies a UTF-8 form into output_buffer at position out, which must leave
 // room for UTF8_MAX bytes, and returns the position after it. All four

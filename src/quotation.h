@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "morva.h"
+#include "state.h"
 #include "symbol_tables.h"
 
 // True for the numbers of the quotation toggle, 0 to 60.

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "morva.h"
+#include "state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and range, and reset_state(), which restores them all.
 #include <cstring>
 
-#include "morva.h"
+#include "state.h"
 #include "translator/kernels/kernels.h"
 #include "version.h"
 

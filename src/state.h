@@ -41,6 +41,12 @@ inline constexpr int32_t OUTBUF_SIZE = (PARAMETER_MAX / 2) * CITE_PIECE_MAX + 1;
 // Longest ID code: escape lead byte, level selector, H, L, 31 text bytes, 0xFF.
 inline constexpr int32_t ID_CODE_MAX = 1 + 1 + 2 + CITATION_TEXT_MAX + 1;
 
+// Output position above which the decoder leaves a lead byte unread.
+inline constexpr int32_t ID_OUTPUT_FULL = 0xFFFFE;
+
+// The single-byte code of nearly every line: command 0 at level z.
+inline constexpr int32_t LEAD_NEXT_LINE = 0x80;
+
 // Distinct per-work files one -W run remembers (to append, not truncate,
 // when a work returns later in the input), each by its whole name after the
 // output name and "-": the work citation and ".txt", and a zero byte.

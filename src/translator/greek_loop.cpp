@@ -9,7 +9,8 @@
 #endif
 
 #include "line_start.h"
-#include "morva.h"
+#include "state.h"
+#include "utf8.h"
 #include "quotation.h"
 #include "translator/kernels/kernels.h"
 #include "translator/kernels/window_tables.h"

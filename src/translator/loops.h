@@ -36,7 +36,8 @@
 #include <cstring>
 
 #include "line_start.h"
-#include "morva.h"
+#include "state.h"
+#include "utf8.h"
 #include "translator/tables.h"
 
 // Why a loop stopped.

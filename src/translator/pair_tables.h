@@ -13,7 +13,8 @@
 #include <utility>
 
 #include "line_start.h"
-#include "morva.h"
+#include "state.h"
+#include "utf8.h"
 #include "translator/rules.h"
 #include "translator/tables.h"
 

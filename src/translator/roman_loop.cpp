@@ -3,7 +3,7 @@
 // time from the Roman table of tables.h, and (with -r) the line starts of
 // next-line codes between them. Contract in loops.h.
 #include "line_start.h"
-#include "morva.h"
+#include "state.h"
 #include "translator/loops.h"
 #include "translator/rules.h"
 #include "translator/tables.h"

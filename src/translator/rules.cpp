@@ -12,7 +12,11 @@
 #include <cstdio>
 
 #include "line_start.h"
-#include "morva.h"
+#include "diacritics.h"
+#include "escape_codes.h"
+#include "output.h"
+#include "state.h"
+#include "translator/translator.h"
 #include "translator/loops.h"
 #include "translator/rules.h"
 #include "translator/tables.h"

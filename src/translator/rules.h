@@ -11,7 +11,7 @@
 
 #include "accent_reader.h"
 #include "hellenic.h"
-#include "morva.h"
+#include "state.h"
 
 inline constexpr int32_t SMALL_SIGMA = 0x03C3;
 inline constexpr int32_t FINAL_SIGMA = 0x03C2;

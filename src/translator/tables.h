@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "morva.h"
+#include "state.h"
+#include "utf8.h"
 #include "translator/rules.h"
 
 // ---------------------------------------------------------------------------

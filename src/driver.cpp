@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "block_scanner.h"
+#include "driver.h"
 #include "line_records.h"
-#include "morva.h"
+#include "normalise.h"
+#include "output.h"
+#include "state.h"
 #include "work_file_name.h"
 
 namespace {
@@ -400,4 +404,16 @@ int32_t morva(const char *input_path, const char *output_path)
     if (write_failed)
         status = 1;
     return end_run(&files, status);
+}
+
+int32_t convert_to_records(const char *input_path, const line_record_sink *sink)
+{
+    // The text goes to the sink, not to a file: the driver's output is
+    // the null device, and one output for the whole input.
+    record_sink = sink;
+    record_phase = RECORD_NONE;
+    opt_multiple = 0;
+    const int32_t status = morva(input_path, "/dev/null");
+    record_sink = nullptr;
+    return status;
 }
