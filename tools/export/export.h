@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "records.h"
 
 namespace exporter {
@@ -47,6 +48,31 @@ struct cited_record {
     std::string_view text;           // the line's text, or a unit's lines joined
     bool heading = false;
 };
+
+// The language from a file's name: TLG Greek, LAT and CIV (the PHI discs)
+// Latin. False when the name says neither.
+bool language_of_name(const std::string &name, language &lang);
+
+// The disc's tables and the key of a file in them ("TLG0012").
+struct catalogue_names {
+    disc::disc_tables tables;
+    std::string key;
+};
+
+// The levels of a work: those the ID table lists (v..z, outermost first),
+// else the levels the records address, named by their letters.
+std::vector<level_name> work_levels(const disc::idt_work *known, const records::line_record &first);
+
+// The names of the work that begins with the record first.
+work_names names_of_work(const catalogue_names &c, const records::line_record &first);
+
+// The passage values and URN of a line of a work, the levels down to depth.
+cited_record cite(language lang, const work_names &names, const records::line_record &line, size_t depth);
+
+// The keys of a work's levels in a record's citation: the level names, a
+// name that an outer level has already given its position ("line_3"), so
+// that no key repeats.
+std::vector<std::string> citation_keys(const work_names &names);
 
 // The CTS parts of a file's language.
 struct cts_names {

@@ -35,8 +35,11 @@ public:
         const nlohmann::ordered_json work = {{"id", names.work_id}, {"title", name_or_null(names.title)}};
         between_ = ",\"author\":" + dumped(author) + ",\"work\":" + dumped(work) + ",\"citation\":{";
         keys_.clear();
-        for (const level_name &level : names.levels)
-            keys_.push_back(unique_key(level.name));
+        for (const std::string &name : citation_keys(names)) {
+            keys_.emplace_back();
+            append_json_string(keys_.back(), name);
+            keys_.back() += ':';
+        }
         return "";
     }
 
@@ -64,22 +67,6 @@ public:
     std::string end_work() override { return ""; }
 
 private:
-    // A level's key and colon; a name that an outer level has already is
-    // given its position, so that no key repeats in an object.
-    std::string unique_key(const std::string &name)
-    {
-        std::string key;
-        append_json_string(key, name);
-        key += ':';
-        for (const std::string &earlier : keys_)
-            if (earlier == key) {
-                key.clear();
-                append_json_string(key, name + "_" + std::to_string(keys_.size() + 1));
-                key += ':';
-            }
-        return key;
-    }
-
     std::FILE *out_;
     std::string between_, line_;
     std::vector<std::string> keys_;
