@@ -81,23 +81,6 @@ private:
     int fd_;
 };
 
-// Checks that path names a file that can be read, as the converter would
-// report it (file_error for Python's OSError): a directory is no input.
-void check_readable_file(const std::string &path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw file_error(path, errno);
-    struct stat facts {};
-    const int stat_result = fstat(fd, &facts);
-    const int stat_error = errno;
-    close(fd);
-    if (stat_result != 0)
-        throw file_error(path, stat_error);
-    if (S_ISDIR(facts.st_mode))
-        throw file_error(path, EISDIR);
-}
-
 conversion convert_path(const std::string &input_path, const std::vector<std::string> &options)
 {
     const memory_file output("morva-output");
@@ -113,6 +96,21 @@ conversion convert_path(const std::string &input_path, const std::vector<std::st
 }
 
 } // namespace
+
+void check_readable_file(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw file_error(path, errno);
+    struct stat facts {};
+    const int stat_result = fstat(fd, &facts);
+    const int stat_error = errno;
+    close(fd);
+    if (stat_result != 0)
+        throw file_error(path, stat_error);
+    if (S_ISDIR(facts.st_mode))
+        throw file_error(path, EISDIR);
+}
 
 conversion convert(std::string_view beta_code, const std::vector<std::string> &options)
 {

@@ -3,9 +3,9 @@ include(GNUInstallDirs)
 
 file(GLOB MORVA_LIBRARY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/library/*.cpp)
 # One archive with everything a caller links: the interfaces' code and the
-# objects of the converter and the catalogue.
+# objects of the converter, the catalogue and the exports.
 add_library(morva_library STATIC ${MORVA_LIBRARY_SOURCES}
-  $<TARGET_OBJECTS:morva_core> $<TARGET_OBJECTS:morva_catalogue>)
+  $<TARGET_OBJECTS:morva_core> $<TARGET_OBJECTS:morva_catalogue> $<TARGET_OBJECTS:morva_export>)
 set_target_properties(morva_library PROPERTIES OUTPUT_NAME morva POSITION_INDEPENDENT_CODE ON)
 target_include_directories(morva_library
   PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
@@ -13,7 +13,8 @@ target_include_directories(morva_library
 # The converter's own headers, for the build only (never installed).
 target_include_directories(morva_library PRIVATE
   $<TARGET_PROPERTY:morva_core,INTERFACE_INCLUDE_DIRECTORIES>
-  $<TARGET_PROPERTY:morva_catalogue,INTERFACE_INCLUDE_DIRECTORIES>)
+  $<TARGET_PROPERTY:morva_catalogue,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:morva_export,INTERFACE_INCLUDE_DIRECTORIES>)
 find_package(Threads REQUIRED)
 target_link_libraries(morva_library PUBLIC $<BUILD_INTERFACE:ICU::uc> Threads::Threads)
 

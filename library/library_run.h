@@ -36,4 +36,8 @@ private:
 // Checks the option words (throws option_error); no state is changed.
 void check_option_words(const std::vector<std::string> &options);
 
+// Checks that path names a file that can be read, as the converter would
+// report it (file_error, Python's OSError): a directory is no input.
+void check_readable_file(const std::string &path);
+
 } // namespace libmorva

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,6 +58,73 @@ conversion convert(std::string_view beta_code, const std::vector<std::string> &o
 
 // Converts the file at path; file_error when it cannot be opened as a file.
 conversion convert_file(const std::string &path, const std::vector<std::string> &options = {});
+
+// The line records of a corpus file: each line of its text with its
+// citation and the catalogue's names, the fields of the JSON Lines export
+// of `morva-export --format jsonl` for the same file and options.
+//
+// A line's CTS URN is urn:cts:NAMESPACE:GROUP.WORK:PASSAGE (greekLit and
+// tlg for Greek files, latinLit and phi for Latin ones: the Iliad's first
+// line is urn:cts:greekLit:tlg0012.tlg001:1.1); the passage is the work's
+// levels below it, outermost first, joined by "."; the lowest level of a
+// heading is its text ("1.t"). Text before the file's first citation
+// belongs to no line and is left out.
+enum class text_form { nfc, nfd, raw };
+
+struct line_options {
+    // Latin (the option -r) or Greek; unset: from the file name, TLG
+    // Greek, LAT and CIV Latin (option_error for another name).
+    std::optional<bool> latin;
+    text_form form = text_form::nfc;
+    std::vector<std::string> options; // the program's option words
+    // The directory of the disc's AUTHTAB.DIR and ID tables, for the names
+    // of authors, works and levels; empty: ids alone, levels by letter.
+    std::string tables;
+};
+
+struct citation_level {
+    std::string name;  // the ID table's description ("Book", "line"), or the letter
+    std::string value; // "1", "14a", "t"
+};
+
+struct line {
+    std::string urn;
+    std::string author_id, author_name; // the name "" when the tables lack it
+    std::string work_id, title;         // the title "" when the tables lack it
+    std::vector<citation_level> citation; // outermost first; names unique
+    std::string passage;                // the values joined by "." ("1.1")
+    bool head = false;                  // a heading (the title code)
+    std::string text;
+};
+
+struct lines_read {
+    int status = 0;       // 0, or 1 when the conversion failed
+    std::string messages; // what the program would have printed
+};
+
+// Calls each with every line of the file at path, in order, inside one
+// conversion (the process-wide lock held throughout: each must not start
+// another conversion, nor throw). file_error when path is no readable
+// file; option_error for the options and an unknown language.
+lines_read read_lines(const std::string &path, const line_options &options,
+                      const std::function<void(const line &)> &each);
+
+// A disc directory (file_error when it is none). Its tables, AUTHTAB.DIR
+// and the ID tables, as JSON: {"libraries": [...], "authors": [{"file",
+// "author_number", "author", "synonyms", "library", "language_code",
+// "works": [{"work", "title", "levels", "first", "last", "sections"}]}]},
+// the listing of `morva-corpus --list --json`.
+std::string disc_tables_json(const std::string &directory);
+
+// The names of its text files (*.TXT in any case), in the order of their
+// keys ("LAT0448.TXT", ..., "TLG0012.TXT").
+std::vector<std::string> disc_text_files(const std::string &directory);
+
+// Its catalogue as JSON, {"works": [ROW...], "problems": [...]}: the rows
+// of morva-corpus's catalogue.json (names from the tables, counts from the
+// conversion of each text file, Latin or Greek by its name) with the
+// "outputs" of each row empty, since only morva-corpus writes files.
+std::string disc_catalogue_json(const std::string &directory);
 
 // The version of the converter ("1.9").
 const char *version();

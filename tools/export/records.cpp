@@ -81,6 +81,10 @@ int32_t read_records(const conversion &what, const std::function<void(const line
                      std::string &error)
 {
     conversion_session session;
+    if (what.messages != nullptr) {
+        message_stream = what.messages;
+        error_stream = what.messages;
+    }
     if (!read_option_words(what, error))
         return 1;
     opt_normal_form = what.form == text_form::nfc ? NORMAL_NFC : what.form == text_form::nfd ? NORMAL_NFD : NORMAL_NONE;

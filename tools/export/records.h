@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,11 +41,15 @@ struct conversion {
     std::string input;                 // path; "" for standard input
     std::vector<std::string> options;  // morva's option words ("-r", "-U", "-p", "-N")
     text_form form = text_form::nfc;
+    // Where morva's messages go during the read (its traces and reports);
+    // nullptr: standard output and standard error, as in the program.
+    std::FILE *messages = nullptr;
 };
 
 // Converts the input and calls each with every record, in order. Returns
 // 0, or 1 when the options are refused or the conversion failed (morva's
-// messages are on standard error); error then says why.
+// messages are on standard error, or in what.messages); error then says
+// why.
 int32_t read_records(const conversion &what, const std::function<void(const line_record &)> &each,
                      std::string &error);
 

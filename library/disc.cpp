@@ -1,0 +1,61 @@
+// A disc directory for the library: its tables, its text files and its
+// catalogue, by the catalogue's own code (tools/catalogue), the rows as
+// morva-corpus writes them without the outputs that only it knows.
+#include <cerrno>
+#include <filesystem>
+
+#include "catalogue.h"
+#include "export.h"
+#include "morva/morva.h"
+
+namespace libmorva {
+
+namespace {
+
+disc::disc_tables tables_of(const std::string &directory)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error))
+        throw file_error(directory, std::filesystem::exists(directory, error) ? ENOTDIR : ENOENT);
+    return disc::load_tables(directory);
+}
+
+// "Greek" or "Latin" from the file's name, as the exporter reads it.
+std::string language_name(const std::string &file_name)
+{
+    exporter::language lang = exporter::language::greek;
+    if (!exporter::language_of_name(file_name, lang))
+        return "unknown";
+    return lang == exporter::language::latin ? "Latin" : "Greek";
+}
+
+} // namespace
+
+std::string disc_tables_json(const std::string &directory)
+{
+    return disc::listing_json(tables_of(directory));
+}
+
+std::vector<std::string> disc_text_files(const std::string &directory)
+{
+    std::vector<std::string> names;
+    for (const auto &[key, name] : tables_of(directory).text_names)
+        names.push_back(name);
+    return names;
+}
+
+std::string disc_catalogue_json(const std::string &directory)
+{
+    const disc::disc_tables tables = tables_of(directory);
+    std::vector<disc::catalogue_row> rows;
+    for (const auto &[key, name] : tables.text_names) {
+        const std::string language = language_name(name);
+        const disc::text_scan scan =
+            disc::scan_text((std::filesystem::path(directory) / name).string(), language == "Latin");
+        std::vector<disc::catalogue_row> file_rows = disc::rows_for_file(tables, name, scan, language, {});
+        rows.insert(rows.end(), file_rows.begin(), file_rows.end());
+    }
+    return disc::catalogue_json(rows, tables.problems);
+}
+
+} // namespace libmorva

@@ -1,0 +1,157 @@
+// The line records of a file for the library: the exporter's records
+// (records.h) cited and named by the exporter's own rules (export.h), so
+// that a line here is an object of the JSON Lines export.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "export.h"
+#include "library_run.h"
+#include "morva/morva.h"
+
+namespace libmorva {
+
+namespace {
+
+// The messages of a read, caught in memory.
+class caught_messages {
+public:
+    caught_messages() : stream_(open_memstream(&bytes_, &size_))
+    {
+        if (stream_ == nullptr)
+            throw std::system_error(errno, std::generic_category(), "open_memstream");
+    }
+    ~caught_messages()
+    {
+        std::fclose(stream_);
+        std::free(bytes_);
+    }
+    caught_messages(const caught_messages &) = delete;
+    caught_messages &operator=(const caught_messages &) = delete;
+
+    std::FILE *stream() const { return stream_; }
+    std::string text() const
+    {
+        std::fflush(stream_);
+        return std::string(bytes_, size_);
+    }
+
+private:
+    char *bytes_ = nullptr;
+    size_t size_ = 0;
+    std::FILE *stream_;
+};
+
+// A file's works as its records come: the names of the current work, and
+// each record made a line.
+struct line_citer {
+    exporter::language lang = exporter::language::greek;
+    exporter::catalogue_names catalogue;
+    const std::function<void(const line &)> *each = nullptr;
+    bool in_work = false;
+    exporter::work_names names;
+    std::vector<std::string> keys;
+    uint64_t leading_bytes = 0;
+    line made;
+
+    void take(const records::line_record &record);
+};
+
+void line_citer::take(const records::line_record &record)
+{
+    if (!record.after_line_start) {
+        leading_bytes += record.text.size();
+        return;
+    }
+    if (!in_work || record.work != names.work_id) {
+        names = exporter::names_of_work(catalogue, record);
+        keys = exporter::citation_keys(names);
+        in_work = true;
+    }
+    exporter::cited_record r = exporter::cite(lang, names, record, names.levels.size());
+    made.urn = std::move(r.urn);
+    made.author_id = names.author_id;
+    made.author_name = names.author_name;
+    made.work_id = names.work_id;
+    made.title = names.title;
+    made.citation.clear();
+    for (size_t i = 0; i < r.values.size() && i < keys.size(); i++)
+        made.citation.push_back({keys[i], std::move(r.values[i])});
+    made.passage = std::move(r.passage);
+    made.head = record.heading;
+    made.text = record.text;
+    (*each)(made);
+}
+
+std::string file_name_of(const std::string &path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+exporter::language language_of(const std::string &path, const line_options &options)
+{
+    exporter::language lang = exporter::language::greek;
+    if (options.latin.has_value())
+        return *options.latin ? exporter::language::latin : exporter::language::greek;
+    if (!exporter::language_of_name(file_name_of(path), lang))
+        throw option_error(file_name_of(path) + ": unknown language (the name begins with neither TLG, LAT "
+                                                "nor CIV: say whether it is Latin)");
+    return lang;
+}
+
+// The tables for the file's names; their problems go into messages.
+void load_catalogue(const std::string &path, const std::string &tables, line_citer &citer, std::FILE *messages)
+{
+    citer.catalogue.key = disc::table_key(file_name_of(path));
+    if (tables.empty())
+        return;
+    std::error_code error;
+    if (!std::filesystem::is_directory(tables, error))
+        throw file_error(tables, std::filesystem::exists(tables, error) ? ENOTDIR : ENOENT);
+    citer.catalogue.tables = disc::load_tables(tables, citer.catalogue.key);
+    for (const disc::table_problem &problem : citer.catalogue.tables.problems)
+        std::fprintf(messages, "%s; its names are left out\n", disc::describe(problem).c_str());
+}
+
+records::text_form form_of(text_form form)
+{
+    return form == text_form::nfc   ? records::text_form::nfc
+           : form == text_form::nfd ? records::text_form::nfd
+                                    : records::text_form::raw;
+}
+
+} // namespace
+
+lines_read read_lines(const std::string &path, const line_options &options,
+                      const std::function<void(const line &)> &each)
+{
+    check_readable_file(path);
+    check_option_words(options.options);
+    line_citer citer;
+    citer.lang = language_of(path, options);
+    citer.each = &each;
+    const caught_messages messages;
+    load_catalogue(path, options.tables, citer, messages.stream());
+    records::conversion what;
+    what.input = path;
+    what.form = form_of(options.form);
+    what.options = options.options;
+    if (citer.lang == exporter::language::latin)
+        what.options.insert(what.options.begin(), "-r");
+    what.messages = messages.stream();
+    std::string error;
+    lines_read result;
+    result.status = records::read_records(
+        what, [&citer](const records::line_record &record) { citer.take(record); }, error);
+    if (citer.leading_bytes > 0)
+        std::fprintf(messages.stream(), "%s: %llu bytes of text before the first citation are left out\n",
+                     file_name_of(path).c_str(), static_cast<unsigned long long>(citer.leading_bytes));
+    if (result.status != 0)
+        std::fprintf(messages.stream(), "%s: %s\n", file_name_of(path).c_str(), error.c_str());
+    result.messages = messages.text();
+    return result;
+}
+
+} // namespace libmorva
