@@ -163,3 +163,17 @@ def test_two_threads_reading_lines_get_each_their_file():
         thread.join()
     for name, lines in expected.items():
         assert got[name] == [lines] * 3
+
+
+def test_what_the_export_reports_comes_as_a_warning(tmp_path):
+    disc = tmp_path / "disc"
+    disc.mkdir()
+    shutil.copyfile(DISC / "TLG0012.TXT", disc / "TLG0012.TXT")
+    (disc / "TLG0012.IDT").write_bytes(b"\xff\xff")
+    with pytest.warns(morva.MorvaWarning, match=r"TLG0012.IDT: offset 0: .*its names are left out"):
+        broken = list(morva.read_lines(disc / "TLG0012.TXT", tables=disc))
+    assert broken == list(morva.read_lines(DISC / "TLG0012.TXT"))
+    uncited = tmp_path / "TLG0001.TXT"
+    uncited.write_bytes(b"MH=NIN A)/EIDE\n")
+    with pytest.warns(morva.MorvaWarning, match="TLG0001.TXT: .* before the first citation are left out"):
+        assert list(morva.read_lines(uncited)) == []
