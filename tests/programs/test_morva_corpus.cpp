@@ -967,20 +967,48 @@ TEST_F(MorvaCorpus, ParallelJobsAreCappedByTheDescriptorLimit)
 // time left ("m:ss").
 struct BarLine {
     int files = -1;
-    double done = -1;
+    double done = -1, total = -1;
     std::string left;
 };
 
+double bytes_of(const std::string &number, const std::string &unit)
+{
+    return std::stod(number) * (unit == "kB" ? 1e3 : unit == "MB" ? 1e6 : 1e9);
+}
+
 std::vector<BarLine> bar_lines(const std::string &terminal)
 {
-    static const std::regex bar(R"(\] (\d+)/\d+ files  ([0-9.]+) (kB|MB|GB)/[0-9.]+ [kMG]B  [0-9.]+ [kMG]B/s  (\S+) left)");
+    static const std::regex bar(
+        R"(\] (\d+)/\d+ files  ([0-9.]+) (kB|MB|GB)/([0-9.]+) (kB|MB|GB)  [0-9.]+ [kMG]B/s  (\S+) left)");
     std::vector<BarLine> lines;
     for (std::sregex_iterator it(terminal.begin(), terminal.end(), bar), end; it != end; ++it) {
         const std::smatch &m = *it;
-        double unit = m[3] == "kB" ? 1e3 : m[3] == "MB" ? 1e6 : 1e9;
-        lines.push_back({std::stoi(m[1]), std::stod(m[2]) * unit, m[4]});
+        lines.push_back({std::stoi(m[1]), bytes_of(m[2], m[3]), bytes_of(m[4], m[5]), m[6]});
     }
     return lines;
+}
+
+// The widths of the bar lines that the terminal was given: the
+// characters after each carriage return that begin with "[", up to a line
+// feed, the erase-line code left out.
+std::vector<size_t> bar_widths(const std::string &terminal)
+{
+    std::vector<size_t> widths;
+    std::istringstream lines(terminal);
+    for (std::string line; std::getline(lines, line, '\r');) {
+        line = line.substr(0, line.find('\n'));
+        for (size_t at; (at = line.find("\033[K")) != std::string::npos;)
+            line.erase(at, 3);
+        if (!line.empty() && line[0] == '[')
+            widths.push_back(line.size());
+    }
+    return widths;
+}
+
+bool every_bar_is(const std::string &terminal, const std::function<bool(size_t)> &fits)
+{
+    const std::vector<size_t> widths = bar_widths(terminal);
+    return !widths.empty() && std::all_of(widths.begin(), widths.end(), fits);
 }
 
 TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
@@ -1013,6 +1041,91 @@ TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
     // The stand-in copied the input after its first piece and what
     // morva-corpus held for it: the whole file went through.
     EXPECT_EQ(fs::file_size(dest / "TLG0012.txt"), fs::file_size(large / "TLG0012.TXT") - 65536);
+}
+
+TEST_F(MorvaCorpus, AnInputThatGrowsDuringTheRunFillsTheBarAndIsConvertedWhole)
+{
+    // The first file grows by more than the whole listed total while its
+    // morva is held; while the second one's is held, the bytes done are
+    // past the total, and the bar must still be drawn (full), within the
+    // terminal's width.
+    fs::path growing = root / "GROWING";
+    fs::create_directory(growing);
+    write_large_input(growing / "TLG0001.TXT", 1u << 20);
+    write_large_input(growing / "TLG0002.TXT", 4u << 20);
+    const std::string growth = read_file(growing / "TLG0002.TXT") + read_file(growing / "TLG0001.TXT");
+    test_support::StartOptions on_terminal;
+    on_terminal.err = test_support::Stream::terminal;
+    on_terminal.terminal_columns = 100;
+    test_support::RunningProgram program = test_support::start_program(
+        {MORVA_CORPUS_BINARY, "-j", "1", growing.string(), dest.string()}, on_terminal);
+    pid_t first = -1, second = -1;
+    bool seen = wait_until([&] { return (first = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
+    if (seen) {
+        kill(first, SIGSTOP);
+        std::ofstream(growing / "TLG0001.TXT", std::ios::binary | std::ios::app) << growth;
+        kill(first, SIGCONT);
+        seen = wait_until([&] { return (second = running_morva_child(program.pid)) > 0 && second != first; },
+                          std::chrono::seconds(60));
+    }
+    if (seen)
+        kill(second, SIGSTOP);
+    auto past_the_total = [](const test_support::RunningProgram &p) {
+        for (const BarLine &line : bar_lines(p.err))
+            if (line.files == 1 && line.done > line.total && line.left == "0:00")
+                return true;
+        return false;
+    };
+    bool shown = seen && test_support::read_until(program, past_the_total, std::chrono::seconds(20));
+    if (seen)
+        kill(second, SIGCONT);
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(seen) << run.err;
+    EXPECT_TRUE(shown) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(\r\[#+\] 1/2 files)"))) << run.err;   // full
+    EXPECT_TRUE(every_bar_is(run.err, [](size_t width) { return width < 100; })) << run.err;
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{"TLG0001.txt", "TLG0002.txt"}));
+    EXPECT_TRUE(read_file(dest / "TLG0001.txt") == morva_output(growing / "TLG0001.TXT", {}));
+}
+
+TEST_F(MorvaCorpus, TheBarIsCutToTheTerminalWidthAndFollowsAResize)
+{
+    fs::path large = root / "LARGE";
+    fs::create_directory(large);
+    write_large_input(large / "TLG0012.TXT", 8u << 20);
+    test_support::StartOptions on_terminal;
+    on_terminal.err = test_support::Stream::terminal;
+    on_terminal.terminal_columns = 40;
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, large.string(), dest.string()}, on_terminal);
+    pid_t child = -1;
+    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
+    if (seen)
+        kill(child, SIGSTOP);
+    // With morva held the run cannot end: a bar at 40 columns, then at 25
+    // once the terminal has narrowed and said so.
+    auto a_bar = [](const test_support::RunningProgram &p) { return p.err.find("[]") != std::string::npos; };
+    bool wide_shown = seen && test_support::read_until(program, a_bar, std::chrono::seconds(20));
+    const std::string at_40 = program.err;
+    program.err.clear();
+    test_support::set_terminal_columns(program, 25);
+    kill(program.pid, SIGWINCH);
+    auto narrow_bar = [](const test_support::RunningProgram &p) {
+        const std::vector<size_t> widths = bar_widths(p.err);
+        return std::find(widths.begin(), widths.end(), 24u) != widths.end();
+    };
+    bool narrow_shown = wide_shown && test_support::read_until(program, narrow_bar, std::chrono::seconds(20));
+    if (seen)
+        kill(child, SIGCONT);
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(seen) << run.err;
+    EXPECT_TRUE(wide_shown) << at_40;
+    // The line is longer than either width: cut to one column less.
+    EXPECT_TRUE(every_bar_is(at_40, [](size_t width) { return width == 39; })) << at_40;
+    EXPECT_TRUE(narrow_shown) << run.err;
+    EXPECT_TRUE(every_bar_is(run.err, [](size_t width) { return width == 39 || width == 24; })) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,15 @@ int open_terminal(std::string &terminal_path)
         fail("pseudo-terminal");
     terminal_path = ptsname(controller);
     return controller;
+}
+
+void resize_terminal(int controller, unsigned short columns)
+{
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (ioctl(controller, TIOCSWINSZ, &size) != 0)
+        fail("terminal size");
 }
 
 // The descriptors the program gets as its standard streams (-1: closed),
@@ -96,6 +106,8 @@ Descriptors open_descriptors(const StartOptions &options)
     } else if (options.err == Stream::terminal) {
         std::string terminal_path;
         d.err_fd = open_terminal(terminal_path);
+        if (options.terminal_columns > 0)
+            resize_terminal(d.err_fd, options.terminal_columns);
         d.child[2] = open_device(terminal_path.c_str(), O_RDWR | O_NOCTTY);
     } else if (options.err != Stream::same_as_output) {
         d.child[2] = open_stream(options.err, STDERR_FILENO, options);
@@ -274,6 +286,11 @@ bool read_until(RunningProgram &program, const std::function<bool(const RunningP
             feed(program, fds[2].revents);
     }
     return true;
+}
+
+void set_terminal_columns(const RunningProgram &program, unsigned short columns)
+{
+    resize_terminal(program.err_fd, columns);
 }
 
 void stop_reading_output(RunningProgram &program)

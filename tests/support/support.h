@@ -68,6 +68,7 @@ struct StartOptions {
     // RLIMIT_FSIZE of the program, with SIGXFSZ ignored: a write beyond it
     // fails with EFBIG, as on a disk that is nearly full. 0 keeps the test's.
     rlim_t max_file_size = 0;
+    unsigned short terminal_columns = 0;    // width of Stream::terminal; 0 keeps the default
     // When set, standard output is handed over as it arrives instead of kept
     // in out, so that a very large output needs no memory of the test.
     std::function<void(std::string_view)> on_output;
@@ -95,6 +96,10 @@ RunningProgram start_program(const std::vector<std::string> &words, const StartO
 // ended, or the time is up. Returns whether enough held.
 bool read_until(RunningProgram &program, const std::function<bool(const RunningProgram &)> &enough,
                 std::chrono::milliseconds limit);
+
+// Gives the terminal of Stream::terminal a new width (the program is told
+// by a SIGWINCH that the test sends).
+void set_terminal_columns(const RunningProgram &program, unsigned short columns);
 
 // Closes the test's end of standard output, as a reader that leaves early.
 void stop_reading_output(RunningProgram &program);

@@ -158,6 +158,8 @@ void convert_all()
 {
     fit_jobs_to_descriptors();
     progress_bar = !settings.quiet && isatty(STDERR_FILENO);
+    if (progress_bar)
+        follow_terminal_width();
     const size_t count = std::min<size_t>(settings.jobs, jobs.size());
     // Room for every child beforehand: a child once started is always
     // noted, since noting it cannot run out of memory.

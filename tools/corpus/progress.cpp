@@ -1,6 +1,8 @@
 #include "progress.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -44,37 +46,70 @@ std::string format_duration(double seconds)
     return text;
 }
 
-} // namespace
+// The terminal's width as last read, and whether it is to be read again:
+// at the first bar, and after every SIGWINCH.
+int terminal_columns = 80;
+std::atomic<bool> width_changed{true};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-namespace {
+extern "C" void note_resize(int)
+{
+    width_changed = true;
+}
 
-// The bar line for the terminal's width.
+int current_columns()
+{
+    struct winsize ws;
+    if (width_changed.exchange(false))
+        terminal_columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
+    return terminal_columns;
+}
+
+// The bar line, with "\r" before it: at most columns - 1 characters, so
+// that it never wraps (a wrapped line is left behind at every refresh).
+// An input that grew after it was listed can bring the bytes done past
+// the total: the bar is then full, with no time left.
 std::string progress_line(int columns)
 {
-    double elapsed = seconds_since_start();
-    double done = static_cast<double>(bytes_done.load());
-    double total = static_cast<double>(bytes_total);
-    double rate = elapsed > 0 ? done / elapsed : 0;
+    const double elapsed = seconds_since_start();
+    const double done = static_cast<double>(bytes_done.load());
+    const double total = static_cast<double>(bytes_total);
+    const double rate = elapsed > 0 ? done / elapsed : 0;
     char tail[160];
     std::snprintf(tail, sizeof tail, " %zu/%zu files  %s/%s  %s/s  %s left", files_done.load(), jobs.size(),
                   format_bytes(done).c_str(), format_bytes(total).c_str(), format_bytes(rate).c_str(),
-                  rate > 0 ? format_duration((total - done) / rate).c_str() : "?");
-    int width = std::clamp(columns - static_cast<int>(std::strlen(tail)) - 3, 0, 50);
-    double fraction = total > 0 ? done / total : static_cast<double>(files_done) / static_cast<double>(std::max<size_t>(jobs.size(), 1));
-    size_t filled = static_cast<size_t>(fraction * width);
-    return "\r[" + std::string(filled, '#') + std::string(static_cast<size_t>(width) - filled, '-') + "]" + tail + "\033[K";
+                  rate > 0 ? format_duration(std::max(total - done, 0.0) / rate).c_str() : "?");
+    const int width = std::clamp(columns - static_cast<int>(std::strlen(tail)) - 3, 0, 50);
+    const double files_fraction = static_cast<double>(files_done) / static_cast<double>(std::max<size_t>(jobs.size(), 1));
+    const double fraction = std::clamp(total > 0 ? done / total : files_fraction, 0.0, 1.0);
+    const size_t filled = std::min(static_cast<size_t>(fraction * width), static_cast<size_t>(width));
+    std::string line = "\r[";
+    line.append(filled, '#');
+    line.append(static_cast<size_t>(width) - filled, '-');
+    line += ']';
+    line += tail;
+    line.resize(std::min(line.size(), static_cast<size_t>(std::max(columns, 1))));   // "\r" and columns - 1
+    line += "\033[K";
+    return line;
 }
 
 } // namespace
 
+void follow_terminal_width()
+{
+    struct sigaction action {};
+    action.sa_handler = note_resize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
 void draw_progress_bar()
 {
-    struct winsize ws;
-    int columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
     // The bar is an aid: when it cannot be drawn (memory exhausted, say),
     // the run goes on without it.
     try {
-        std::fputs(progress_line(columns).c_str(), stderr);
+        std::fputs(progress_line(current_columns()).c_str(), stderr);
     } catch (const std::exception &) {
         progress_bar = false;
         return;

@@ -7,7 +7,12 @@
 // Whether the progress bar is drawn (standard error is a terminal, no -q).
 extern bool progress_bar;
 
-// Draws the progress bar on the terminal line; state_mutex is held.
+// Reads the terminal's width again after every SIGWINCH, so that the bar
+// follows a resized terminal.
+void follow_terminal_width();
+
+// Draws the progress bar on the terminal line, cut to the terminal's
+// width; state_mutex is held.
 void draw_progress_bar();
 
 // Clears the progress bar before a message; state_mutex is held.
