@@ -1128,4 +1128,49 @@ TEST_F(MorvaCorpus, TheBarIsCutToTheTerminalWidthAndFollowsAResize)
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
+TEST_F(MorvaCorpus, AnInterruptionDuringTheCatalogueStopsItAndPutsNoneOfItInPlace)
+{
+    // The sample disc's tables and texts. While the conversion is held (its
+    // morva stopped), LAT0448.TXT, whose conversion has its own descriptor
+    // of the text, is replaced by a FIFO: the catalogue's scan of it then
+    // waits, at a known point, for the test to open the FIFO; SIGINT comes
+    // while it reads from it.
+    fs::path disc = root / "DISC";
+    fs::create_directory(disc);
+    for (const char *table : {"AUTHTAB.DIR", "TLG0012.IDT", "LAT0690.IDT", "LAT0448.IDT"})
+        fs::copy_file(fs::path(MORVA_DISC_DIR) / table, disc / table);
+    for (const auto &[from, to] : {std::pair{"caesar-lat0448.txt", "LAT0448.TXT"}, {"vergil-lat0690.txt", "LAT0690.TXT"},
+                                   {"homer-tlg0012.txt", "TLG0012.TXT"}})
+        fs::copy_file(fs::path(MORVA_CORPUS_DIR) / from, disc / to);
+    ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0644), 0);
+    fs::create_directory(dest);
+    test_support::write_file(dest / "catalogue.tsv", "an earlier catalogue");
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, "-q", "-j", "1", disc.string(), dest.string()});
+    pid_t child = -1;
+    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
+    int writer = -1;
+    if (seen) {
+        kill(child, SIGSTOP);
+        fs::rename(root / "fifo", disc / "LAT0448.TXT");
+        kill(child, SIGCONT);
+        // Opening the writing end succeeds only once the scan has the FIFO open.
+        wait_until([&] { return (writer = open((disc / "LAT0448.TXT").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
+                   std::chrono::seconds(60));
+    }
+    if (writer >= 0) {
+        kill(program.pid, SIGINT);
+        close(writer);
+    }
+    ProgramRun run = test_support::finish_program(program);
+    ASSERT_TRUE(seen) << run.err;
+    ASSERT_GE(writer, 0) << "the catalogue never opened the FIFO: " << run.err;
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_EQ(run.err, "morva-corpus: interrupted; the files not yet converted were left out\n");
+    // The outputs converted before were put in place; of the catalogue
+    // nothing, and the earlier one is as it was.
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{"LAT0448.txt", "LAT0690.txt", "TLG0012.txt", "catalogue.tsv"}));
+    EXPECT_EQ(read_file(dest / "catalogue.tsv"), "an earlier catalogue");
+}
+
 } // namespace

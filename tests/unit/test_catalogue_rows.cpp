@@ -64,12 +64,24 @@ TEST(Catalogue, TsvEscapesTabsLineFeedsAndBackslashes)
     row.title = "a\tb\nc\\d";
     row.synonyms = {"one", "two"};
     row.level_descriptions = {"book", "line"};
-    auto rows = tsv_rows(disc::catalogue_tsv({row}));
+    auto rows = tsv_rows(disc::catalogue_tsv_header() + disc::catalogue_tsv_line(row));
     ASSERT_EQ(rows.size(), 2u);
     ASSERT_EQ(rows[1].size(), rows[0].size());
     EXPECT_EQ(rows[1][8], "a\\tb\\nc\\\\d");
     EXPECT_EQ(rows[1][3], "one; two");
     EXPECT_EQ(rows[1][10], "book.line");
+}
+
+// The rows of Caesar's file as the catalogue is given them.
+std::vector<disc::catalogue_row> rows_of(const disc::disc_tables &tables, const disc::text_scan &scan)
+{
+    std::vector<disc::catalogue_row> rows;
+    disc::rows_for_file(tables, "LAT0448.TXT", scan, "Latin", {},
+                        [&rows](const disc::catalogue_row &row) {
+                            rows.push_back(row);
+                            return true;
+                        });
+    return rows;
 }
 
 // An ID table whose last citation is not the text's: the row says so, and
@@ -86,7 +98,7 @@ TEST(Catalogue, TheRowSaysWhereTheIdTableDisagreesWithTheText)
     disc::disc_tables tables = disc::load_tables(scratch.path());
     ASSERT_TRUE(tables.problems.empty());
     disc::text_scan scan = disc::scan_text(std::string(MORVA_CORPUS_DIR) + "/caesar-lat0448.txt", true);
-    std::vector<disc::catalogue_row> rows = disc::rows_for_file(tables, "LAT0448.TXT", scan, "Latin", {});
+    std::vector<disc::catalogue_row> rows = rows_of(tables, scan);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].table_check, "last citation: ID table 8.55.3, text 8.55.2");
     EXPECT_EQ(rows[0].last, "8.55.2");
@@ -94,7 +106,7 @@ TEST(Catalogue, TheRowSaysWhereTheIdTableDisagreesWithTheText)
     EXPECT_EQ(rows[0].title, "De Bello Gallico");
 
     // A work of the table that the text lacks has a row that says so.
-    rows = disc::rows_for_file(tables, "LAT0448.TXT", disc::text_scan{}, "Latin", {});
+    rows = rows_of(tables, disc::text_scan{});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].work, "001");
     EXPECT_EQ(rows[0].author_number, "0448");

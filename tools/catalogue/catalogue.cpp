@@ -141,12 +141,12 @@ std::set<std::string> listed_keys(const disc_tables &tables)
     return keys;
 }
 
-bool scanned_work(const text_scan &scan, const std::string &work)
+std::set<std::string> scanned_works(const text_scan &scan)
 {
+    std::set<std::string> works;
     for (const work_scan &scanned : scan.works)
-        if (scanned.work == work)
-            return true;
-    return false;
+        works.insert(scanned.work);
+    return works;
 }
 
 // What every row of a file says of its author.
@@ -177,19 +177,50 @@ void describe_work(catalogue_row &row, const idt_work &work)
 
 // A work of the ID table that the text does not hold gets a row of its
 // own, with what the table says of it and no lines.
-void add_table_only_works(std::vector<catalogue_row> &rows, const catalogue_row &author, const idt_author *idt,
-                          const text_scan &scan)
+void add_table_only_works(const catalogue_row &author, const idt_author *idt, const text_scan &scan,
+                          const std::function<bool(const catalogue_row &)> &take)
 {
     if (idt == nullptr)
         return;
+    const std::set<std::string> scanned = scanned_works(scan);
     for (const idt_work &work : idt->works) {
-        if (scanned_work(scan, work.number))
+        if (scanned.count(work.number) != 0)
             continue;
         catalogue_row row = author;
         row.work = work.number;
         describe_work(row, work);
         row.table_check = "in the ID table, not in the text";
-        rows.push_back(row);
+        if (!take(row))
+            return;
+    }
+}
+
+// JSON text dumped with an indent of two, every line after the first
+// indented further by the depth at which it stands.
+std::string indented(const ordered_json &value, size_t depth)
+{
+    const std::string text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        out += ch;
+        if (ch == '\n')
+            out.append(depth, ' ');
+    }
+    return out;
+}
+
+// The indexes of load_tables: each file's first author entry, each ID
+// table's first work of each number.
+void index_tables(disc_tables &tables)
+{
+    for (size_t i = 0; i < tables.authors.authors.size(); i++)
+        tables.author_index.emplace(upper(tables.authors.authors[i].file), i);
+    for (const auto &[key, table] : tables.idts) {
+        std::map<std::string, std::pair<size_t, size_t>> &works = tables.work_index[key];
+        for (size_t a = 0; a < table.authors.size(); a++)
+            for (size_t w = 0; w < table.authors[a].works.size(); w++)
+                works.emplace(table.authors[a].works[w].number, std::make_pair(a, w));
     }
 }
 
@@ -303,7 +334,7 @@ std::string table_key(const std::string &file_name)
     return upper(file_name.substr(0, file_name.rfind('.')));
 }
 
-disc_tables load_tables(const fs::path &dir, const std::string &only_key)
+disc_tables load_tables(const fs::path &dir, const std::string &only_key, const std::atomic<int> *stop)
 {
     disc_tables tables;
     std::error_code error;
@@ -313,6 +344,8 @@ disc_tables load_tables(const fs::path &dir, const std::string &only_key)
             paths.push_back(it->path());
     std::sort(paths.begin(), paths.end());
     for (const fs::path &path : paths) {
+        if (stop != nullptr && *stop != 0)
+            break;
         const std::string name = path.filename().string();
         const std::string upper_name = upper(name);
         bool is_authtab = upper_name == "AUTHTAB.DIR";
@@ -331,17 +364,18 @@ disc_tables load_tables(const fs::path &dir, const std::string &only_key)
         }
         if (is_authtab) {
             tables.authtab_name = name;
-            tables.authors = read_authtab(bytes, name);
+            tables.authors = read_authtab(bytes, name, stop);
             if (tables.authors.problem)
                 tables.problems.push_back(*tables.authors.problem);
         } else {
-            idt_table table = read_idt(bytes, name);
+            idt_table table = read_idt(bytes, name, stop);
             if (table.problem)
                 tables.problems.push_back(*table.problem);
             tables.idts[table_key(name)] = table;
             tables.idt_names[table_key(name)] = name;
         }
     }
+    index_tables(tables);
     return tables;
 }
 
@@ -353,10 +387,8 @@ std::string text_file_name(const disc_tables &tables, const std::string &key)
 
 const author_entry *author_of(const disc_tables &tables, const std::string &key)
 {
-    for (const author_entry &entry : tables.authors.authors)
-        if (upper(entry.file) == key)
-            return &entry;
-    return nullptr;
+    auto it = tables.author_index.find(key);
+    return it != tables.author_index.end() ? &tables.authors.authors[it->second] : nullptr;
 }
 
 const idt_author *idt_author_of(const disc_tables &tables, const std::string &key)
@@ -369,14 +401,13 @@ const idt_author *idt_author_of(const disc_tables &tables, const std::string &ke
 
 const idt_work *idt_work_of(const disc_tables &tables, const std::string &key, const std::string &work)
 {
-    auto it = tables.idts.find(key);
-    if (it == tables.idts.end())
+    auto table = tables.work_index.find(key);
+    if (table == tables.work_index.end())
         return nullptr;
-    for (const idt_author &author : it->second.authors)
-        for (const idt_work &known : author.works)
-            if (known.number == work)
-                return &known;
-    return nullptr;
+    auto it = table->second.find(work);
+    if (it == table->second.end())
+        return nullptr;
+    return &tables.idts.at(key).authors[it->second.first].works[it->second.second];
 }
 
 std::string author_name(const disc_tables &tables, const std::string &key)
@@ -388,14 +419,13 @@ std::string author_name(const disc_tables &tables, const std::string &key)
     return author != nullptr ? author->name : "";
 }
 
-std::vector<catalogue_row> rows_for_file(const disc_tables &tables, const std::string &file_name,
-                                         const text_scan &scan, const std::string &language,
-                                         const std::map<std::string, std::vector<std::string>> &outputs)
+void rows_for_file(const disc_tables &tables, const std::string &file_name, const text_scan &scan,
+                   const std::string &language, const std::map<std::string, std::vector<std::string>> &outputs,
+                   const std::function<bool(const catalogue_row &)> &take)
 {
     const std::string key = table_key(file_name);
     const bool has_idt = tables.idts.count(key) != 0 && !tables.idts.at(key).problem;
     const catalogue_row author = author_row(tables, key, file_name);
-    std::vector<catalogue_row> rows;
     for (const work_scan &scanned : scan.works) {
         catalogue_row row = author;
         if (!scanned.author.empty())
@@ -413,55 +443,67 @@ std::vector<catalogue_row> rows_for_file(const disc_tables &tables, const std::s
         if (auto it = outputs.find(work_file_key(scanned.work)); it != outputs.end())
             row.outputs = it->second;
         row.table_check = has_idt ? table_check(work, scanned) : "no readable ID table";
-        rows.push_back(row);
+        if (!take(row))
+            return;
     }
-    add_table_only_works(rows, author, idt_author_of(tables, key), scan);
-    return rows;
+    add_table_only_works(author, idt_author_of(tables, key), scan, take);
 }
 
-std::string catalogue_tsv(const std::vector<catalogue_row> &rows)
+std::string catalogue_tsv_header()
 {
     std::string out;
-    for (const catalogue_column &column : catalogue_columns)
-        out += (out.empty() ? "" : "\t") + std::string(column.name);
-    out += '\n';
-    for (const catalogue_row &row : rows) {
-        std::string line;
-        for (const catalogue_column &column : catalogue_columns) {
-            if (!line.empty())
-                line += '\t';
-            line += tsv_field(column.tsv(row));
-        }
-        out += line;
-        out += '\n';
+    for (const catalogue_column &column : catalogue_columns) {
+        if (!out.empty())
+            out += '\t';
+        out += column.name;
     }
+    out += '\n';
     return out;
 }
 
-std::string catalogue_json(const std::vector<catalogue_row> &rows, const std::vector<table_problem> &problems)
+std::string catalogue_tsv_line(const catalogue_row &row)
 {
-    ordered_json works = ordered_json::array();
-    for (const catalogue_row &row : rows) {
-        ordered_json work = ordered_json::object();
-        for (const catalogue_column &column : catalogue_columns)
-            if (column.json != nullptr)
-                work[column.name] = column.json(row);
-        works.push_back(work);
+    std::string line;
+    for (const catalogue_column &column : catalogue_columns) {
+        if (!line.empty())
+            line += '\t';
+        line += tsv_field(column.tsv(row));
     }
+    line += '\n';
+    return line;
+}
+
+std::string catalogue_json_opening()
+{
+    return "{\n  \"works\": [";
+}
+
+std::string catalogue_json_row(const catalogue_row &row, bool first)
+{
+    ordered_json work = ordered_json::object();
+    for (const catalogue_column &column : catalogue_columns)
+        if (column.json != nullptr)
+            work[column.name] = column.json(row);
+    return (first ? "\n    " : ",\n    ") + indented(work, 4);
+}
+
+std::string catalogue_json_closing(bool any_rows, const std::vector<table_problem> &problems)
+{
     ordered_json reported = ordered_json::array();
     for (const table_problem &problem : problems)
         reported.push_back({{"file", problem.file}, {"offset", problem.offset}, {"problem", problem.message}});
-    ordered_json whole = {{"works", works}, {"problems", reported}};
-    return whole.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return std::string(any_rows ? "\n  ]" : "]") + ",\n  \"problems\": " + indented(reported, 2) + "\n}\n";
 }
 
-std::string listing_json(const disc_tables &tables)
+std::string listing_json(const disc_tables &tables, const std::atomic<int> *stop)
 {
     ordered_json libraries = ordered_json::array();
     for (const library_entry &library : tables.authors.libraries)
         libraries.push_back({{"library", library.name}, {"title", library.title}});
     ordered_json authors = ordered_json::array();
     for (const std::string &key : listed_keys(tables)) {
+        if (stop != nullptr && *stop != 0)
+            break;
         const author_entry *entry = author_of(tables, key);
         const idt_author *idt = idt_author_of(tables, key);
         ordered_json works = ordered_json::array();
@@ -483,10 +525,12 @@ std::string listing_json(const disc_tables &tables)
     return whole.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-std::string listing_text(const disc_tables &tables)
+std::string listing_text(const disc_tables &tables, const std::atomic<int> *stop)
 {
     std::string out;
     for (const std::string &key : listed_keys(tables)) {
+        if (stop != nullptr && *stop != 0)
+            break;
         const author_entry *entry = author_of(tables, key);
         const idt_author *idt = idt_author_of(tables, key);
         out += key + "  " + author_name(tables, key);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,6 +29,12 @@ struct disc_tables {
     std::map<std::string, std::string> idt_names; // key -> file name in the directory
     std::map<std::string, std::string> text_names; // key -> name of its text file (*.TXT, any case)
     std::vector<table_problem> problems; // of every table, also files that cannot be read
+    // The look-ups by key, built by load_tables, so that a table of 100,000
+    // entries is searched as fast as one of ten: key -> index of the
+    // first author entry of that file; key -> work number -> (author, work)
+    // indexes of its first work of that number in the ID table.
+    std::map<std::string, size_t> author_index;
+    std::map<std::string, std::map<std::string, std::pair<size_t, size_t>>> work_index;
 };
 
 // The largest table that is read, 16 MiB. The tables of real discs are
@@ -41,8 +49,10 @@ std::string table_key(const std::string &file_name);
 // Finds AUTHTAB.DIR and the *.IDT files of dir (any letter case) and reads
 // them; with only_key, of the ID tables only that one (found still says
 // whether the directory holds any table). Runs the converter in sessions
-// of its own (session.h): never inside one.
-disc_tables load_tables(const std::filesystem::path &dir, const std::string &only_key = "");
+// of its own (session.h): never inside one. When stop is given and becomes
+// non-zero (a signal came), the tables not yet read are left out.
+disc_tables load_tables(const std::filesystem::path &dir, const std::string &only_key = "",
+                        const std::atomic<int> *stop = nullptr);
 
 // The name of the text file that the tables of key describe: as the
 // directory names it, else as a disc names it (key + ".TXT"). The same
@@ -74,25 +84,36 @@ struct catalogue_row {
     std::string table_check; // empty when the ID table agrees with the text
 };
 
-// The rows of one text file from its scan. output_of gives the output
-// file(s) of a work (by its work citation).
-std::vector<catalogue_row> rows_for_file(const disc_tables &tables, const std::string &file_name,
-                                         const text_scan &scan, const std::string &language,
-                                         const std::map<std::string, std::vector<std::string>> &outputs);
+// The rows of one text file from its scan, handed one at a time to take:
+// a work's row when it is made, so that no file's rows are held together.
+// take returns false to have no more rows (a write failed, a signal came).
+// outputs gives the output file(s) of a work (by its work citation).
+void rows_for_file(const disc_tables &tables, const std::string &file_name, const text_scan &scan,
+                   const std::string &language, const std::map<std::string, std::vector<std::string>> &outputs,
+                   const std::function<bool(const catalogue_row &)> &take);
 
 // A field of a TSV line: backslash, tab, line feed and carriage return
 // written as \\ \t \n \r, every other byte as it is; reversible.
 std::string tsv_field(std::string_view text);
 
-// The rows as TSV (a header line, then a line per row; tab, line feed and
-// backslash escaped as \t \n \\; lists joined by "; ", levels by ".").
-std::string catalogue_tsv(const std::vector<catalogue_row> &rows);
-// The rows and the tables' problems as JSON.
-std::string catalogue_json(const std::vector<catalogue_row> &rows, const std::vector<table_problem> &problems);
+// The TSV form: a header line, then a line per row (tab, line feed, carriage
+// return and backslash escaped as \t \n \r \\; lists joined by "; ",
+// levels by ".").
+std::string catalogue_tsv_header();
+std::string catalogue_tsv_line(const catalogue_row &row);
 
-// The tables alone: a table for a person, or JSON.
-std::string listing_text(const disc_tables &tables);
-std::string listing_json(const disc_tables &tables);
+// The JSON form, written a row at a time: the opening, each row (with the
+// separator before it that its place needs), and the closing with the
+// tables' problems. Together they are {"works": [...], "problems": [...]},
+// indented by two.
+std::string catalogue_json_opening();
+std::string catalogue_json_row(const catalogue_row &row, bool first);
+std::string catalogue_json_closing(bool any_rows, const std::vector<table_problem> &problems);
+
+// The tables alone: a table for a person, or JSON. When stop is given and
+// becomes non-zero (a signal came), the listing ends early, incomplete.
+std::string listing_text(const disc_tables &tables, const std::atomic<int> *stop = nullptr);
+std::string listing_json(const disc_tables &tables, const std::atomic<int> *stop = nullptr);
 
 // A file-name-safe form of text: "/", NUL and other control characters
 // become "_", as does a leading "." or "-"; at most max_bytes bytes, cut at

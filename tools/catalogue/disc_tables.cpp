@@ -33,13 +33,21 @@ struct layout_error : std::runtime_error {
     layout_error(uint64_t at, const std::string &message) : std::runtime_error(message), offset(at) {}
 };
 
-// A position in one table's bytes.
+// A position in one table's bytes, and the flag that stops the reading.
 struct cursor {
     const std::string &bytes;
     size_t pos = 0;
+    const std::atomic<int> *stop = nullptr;
 
     bool at_end() const { return pos >= bytes.size(); }
     uint8_t peek() const { return static_cast<uint8_t>(bytes[pos]); }
+    // Ends the reading when a signal came: checked once per entry, so that
+    // a large table is left within a few microseconds.
+    void check_stop() const
+    {
+        if (stop != nullptr && *stop != 0)
+            throw layout_error(pos, "the reading was stopped by a signal");
+    }
 };
 
 // Takes width bytes as a big-endian number; what names the field.
@@ -236,6 +244,7 @@ void read_citation_entry(idt_reader &r, uint8_t type, uint64_t at)
 
 void read_idt_entry(idt_reader &r)
 {
+    r.c.check_stop();
     uint64_t at = r.c.pos;
     uint8_t type = r.c.peek();
     r.c.pos++;
@@ -392,6 +401,7 @@ void read_library(cursor &c, author_table &table)
     take_entry_end(c, "library title");
     table.libraries.push_back({name, title});
     while (c.pos < end) {
+        c.check_stop();
         size_t entry_at = c.pos;
         table.authors.push_back(read_author_entry(c, name));
         if (c.pos > end)
@@ -496,9 +506,9 @@ std::optional<std::string> roman_text(const std::string &beta_code_text)
     return text;
 }
 
-idt_table read_idt(const std::string &bytes, const std::string &file_name)
+idt_table read_idt(const std::string &bytes, const std::string &file_name, const std::atomic<int> *stop)
 {
-    idt_reader r{cursor{bytes}, {}, false, {}};
+    idt_reader r{cursor{bytes, 0, stop}, {}, false, {}};
     std::optional<layout_error> broken;
     {
         conversion_session session;
@@ -532,10 +542,10 @@ idt_table read_idt(const std::string &bytes, const std::string &file_name)
     return r.table;
 }
 
-author_table read_authtab(const std::string &bytes, const std::string &file_name)
+author_table read_authtab(const std::string &bytes, const std::string &file_name, const std::atomic<int> *stop)
 {
     author_table table;
-    cursor c{bytes};
+    cursor c{bytes, 0, stop};
     try {
         for (;;) {
             if (c.bytes.size() - c.pos < 8)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,8 +81,10 @@ struct idt_table {
     std::optional<table_problem> problem; // set: authors is empty
 };
 
-// Reads an ID table; file_name is used in the problem report.
-idt_table read_idt(const std::string &bytes, const std::string &file_name);
+// Reads an ID table; file_name is used in the problem report. When stop
+// is given and becomes non-zero (a signal came), the reading ends at the
+// next entry with the problem that it was stopped.
+idt_table read_idt(const std::string &bytes, const std::string &file_name, const std::atomic<int> *stop = nullptr);
 
 // One entry of the author table.
 struct author_entry {
@@ -103,8 +106,10 @@ struct author_table {
     std::optional<table_problem> problem; // set: both lists are empty
 };
 
-// Reads an author table; file_name is used in the problem report.
-author_table read_authtab(const std::string &bytes, const std::string &file_name);
+// Reads an author table; file_name is used in the problem report. stop as
+// for read_idt.
+author_table read_authtab(const std::string &bytes, const std::string &file_name,
+                          const std::atomic<int> *stop = nullptr);
 
 // A text field of a table converted by the Roman rules into UTF-8. Returns
 // nothing for a field that no name needs and that could make the

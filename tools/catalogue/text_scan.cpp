@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,21 +35,21 @@ int32_t piece_end(int32_t from, int32_t chunk_end)
     return at;
 }
 
-// The index of the work in the scan, added when it is new. A work that
-// returns later in the file goes on counting where it stopped.
-size_t work_index(text_scan &scan, const std::string &work)
-{
-    for (size_t i = 0; i < scan.works.size(); i++)
-        if (scan.works[i].work == work)
-            return i;
-    scan.works.push_back(work_scan{work, "", 0, {}, {}, 0});
-    return scan.works.size() - 1;
-}
-
 struct scan_state {
     text_scan result;
     size_t current = 0; // index of the work being read
+    std::map<std::string, size_t> index; // work citation -> index in result.works
 };
+
+// The index of the work in the scan, added when it is new. A work that
+// returns later in the file goes on counting where it stopped.
+size_t work_index(scan_state &s, const std::string &work)
+{
+    auto [it, added] = s.index.emplace(work, s.result.works.size());
+    if (added)
+        s.result.works.push_back(work_scan{work, "", 0, {}, {}, 0});
+    return it->second;
+}
 
 // A line record opens: a line of the current work, with the citation
 // that the table holds now.
@@ -74,7 +75,7 @@ void scan_piece(scan_state &s, int32_t end)
     optr = 0; // the converted text itself is not needed
     s.result.works[s.current].bytes += static_cast<uint64_t>(iptr - from);
     if (status == -2)
-        s.current = work_index(s.result, previous_bcit[LEVEL_B]);
+        s.current = work_index(s, previous_bcit[LEVEL_B]);
     if (iptr == from && status == 0)
         iptr = end; // nothing taken: never loop on it
 }
@@ -90,10 +91,14 @@ void fold_leading_bytes(text_scan &scan)
 }
 
 // The chunks of the file through the block scanner, in the session that
-// scan_text holds.
-void scan_chunks(scan_state &s, int input, const std::string &path)
+// scan_text holds; stopped at the first chunk after stop became non-zero.
+void scan_chunks(scan_state &s, int input, const std::string &path, const std::atomic<int> *stop)
 {
     for (;;) {
+        if (stop != nullptr && *stop != 0) {
+            s.result.stopped = true;
+            break;
+        }
         int32_t chunk_end = fill_chunk(input);
         if (chunk_end < 0)
             s.result.error = path + ": " + std::strerror(errno);
@@ -112,7 +117,7 @@ void scan_chunks(scan_state &s, int input, const std::string &path)
 
 } // namespace
 
-text_scan scan_text(const std::string &path, bool roman)
+text_scan scan_text(const std::string &path, bool roman, const std::atomic<int> *stop)
 {
     scan_state s;
     int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -133,11 +138,13 @@ text_scan scan_text(const std::string &path, bool roman)
         record_sink = &records;
         betastate = roman ? ROMAN : GREEK;
         s.result.works.push_back(work_scan{});
-        scan_chunks(s, input, path);
+        s.index.emplace("", 0);
+        scan_chunks(s, input, path, stop);
     }
     close(input);
     close(sink);
-    fold_leading_bytes(s.result);
+    if (!s.result.stopped)
+        fold_leading_bytes(s.result);
     if (s.result.works.size() == 1 && s.result.works[0].lines == 0 && s.result.works[0].work.empty())
         s.result.works.clear();
     return s.result;

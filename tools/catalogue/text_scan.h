@@ -7,6 +7,7 @@
 // other thread's session, and must not be called inside one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,9 +28,12 @@ struct text_scan {
     std::vector<work_scan> works; // in the order of their first appearance
     uint64_t bytes = 0;           // of the whole file
     std::string error;            // why the file could not be read; empty if it was
+    bool stopped = false;         // ended early, at the request of stop
 };
 
-// Scans the file at path as morva converts it (roman: as with -r).
-text_scan scan_text(const std::string &path, bool roman);
+// Scans the file at path as morva converts it (roman: as with -r). When
+// stop is given and becomes non-zero (a signal came), the scan ends at the
+// next chunk, stopped and incomplete.
+text_scan scan_text(const std::string &path, bool roman, const std::atomic<int> *stop = nullptr);
 
 } // namespace disc

@@ -39,13 +39,61 @@ bool work_of_file(const std::string &stem, const std::string &file, std::string 
     return true;
 }
 
+// The catalogue while it is written: both files staged in the scratch
+// directory, each row appended to both as it is made, so that no row is
+// held longer than its writing.
+struct catalogue_files {
+    StagedFile tsv{catalogue_file_names[0]}, json{catalogue_file_names[1]};
+    bool any_row = false;
+};
+
+// Appends the row to both files. Returns whether more rows are wanted:
+// none once a signal came.
+bool put_row(catalogue_files &files, const disc::catalogue_row &row)
+{
+    files.tsv.write(disc::catalogue_tsv_line(row));
+    files.json.write(disc::catalogue_json_row(row, !files.any_row));
+    files.any_row = true;
+    return !interrupted;
+}
+
+// The rows of one input, from a scan of its text, appended to the files.
+// Returns false when the scan was stopped by a signal.
+bool catalogue_job(catalogue_files &files, size_t index)
+{
+    const Job &job = jobs[index];
+    disc::text_scan scan =
+        disc::scan_text((settings.source / job.name).string(), job.language == Language::latin, &interrupted);
+    if (scan.stopped)
+        return false;
+    if (!scan.error.empty())
+        std::fprintf(stderr, "morva-corpus: catalogue: %s\n", scan.error.c_str());
+    std::map<std::string, std::vector<std::string>> outputs;
+    if (!job.failed)
+        outputs = work_outputs[index];
+    if (!per_work_outputs() && !job.failed)
+        for (const disc::work_scan &work : scan.works)
+            outputs[disc::work_file_key(work.work)] = {published_name(index)};
+    disc::rows_for_file(tables, job.name, scan, job.failed ? "" : language_name(job.language), outputs,
+                        [&files](const disc::catalogue_row &row) { return put_row(files, row); });
+    return !interrupted;
+}
+
+// The end of --list after a signal: said, and 128 + the signal number.
+int interruption_status()
+{
+    std::fputs("morva-corpus: interrupted\n", stderr);
+    return 128 + interrupted;
+}
+
 } // namespace
 
 int load_disc_tables()
 {
-    tables = disc::load_tables(settings.source);
+    tables = disc::load_tables(settings.source, "", &interrupted);
     work_outputs.assign(jobs.size(), {});
-    report_problems();
+    if (!interrupted)
+        report_problems();
     return go_on;
 }
 
@@ -109,25 +157,16 @@ bool write_catalogue()
 {
     if (!tables.found)
         return true;
-    std::vector<disc::catalogue_row> rows;
-    for (size_t index = 0; index < jobs.size(); index++) {
-        const Job &job = jobs[index];
-        disc::text_scan scan = disc::scan_text((settings.source / job.name).string(), job.language == Language::latin);
-        if (!scan.error.empty())
-            std::fprintf(stderr, "morva-corpus: catalogue: %s\n", scan.error.c_str());
-        std::map<std::string, std::vector<std::string>> outputs = work_outputs[index];
-        if (!per_work_outputs() && !job.failed)
-            for (const disc::work_scan &work : scan.works)
-                outputs[disc::work_file_key(work.work)] = {published_name(index)};
-        std::vector<disc::catalogue_row> file_rows =
-            disc::rows_for_file(tables, job.name, scan, job.failed ? "" : language_name(job.language),
-                                job.failed ? std::map<std::string, std::vector<std::string>>{} : outputs);
-        rows.insert(rows.end(), file_rows.begin(), file_rows.end());
-    }
-    StagedFile tsv(catalogue_file_names[0]), json(catalogue_file_names[1]);
-    tsv.write(disc::catalogue_tsv(rows));
-    json.write(disc::catalogue_json(rows, tables.problems));
-    return put_in_place_together({&tsv, &json});
+    catalogue_files files;
+    files.tsv.write(disc::catalogue_tsv_header());
+    files.json.write(disc::catalogue_json_opening());
+    for (size_t index = 0; index < jobs.size(); index++)
+        if (!catalogue_job(files, index))
+            break;
+    files.json.write(disc::catalogue_json_closing(files.any_row, tables.problems));
+    // After a signal the staged files stay where they are, and go with the
+    // scratch directory: nothing of the catalogue is put in place.
+    return interrupted || put_in_place_together({&files.tsv, &files.json});
 }
 
 int list_catalogue()
@@ -137,13 +176,20 @@ int list_catalogue()
         std::fprintf(stderr, "morva-corpus: SOURCE_DIR '%s' is not a directory\n", settings.source.c_str());
         return exit_usage;
     }
-    tables = disc::load_tables(settings.source);
+    tables = disc::load_tables(settings.source, "", &interrupted);
+    if (interrupted)
+        return interruption_status();
     if (!tables.found) {
         std::fprintf(stderr, "morva-corpus: no AUTHTAB.DIR and no .IDT file in '%s'\n", settings.source.c_str());
         return exit_failed;
     }
     report_problems();
-    if (!put_standard_output(settings.json ? disc::listing_json(tables) : disc::listing_text(tables)))
+    // Nothing is printed once a signal came, not even the part made.
+    const std::string listing =
+        settings.json ? disc::listing_json(tables, &interrupted) : disc::listing_text(tables, &interrupted);
+    if (interrupted)
+        return interruption_status();
+    if (!put_standard_output(listing))
         return exit_failed;
     return tables.problems.empty() ? exit_ok : exit_failed;
 }

@@ -122,6 +122,10 @@ int prepare(int argc, char **argv)
     // outputs depend on them (--titles), and are checked before as well.
     if (status == go_on)
         status = load_disc_tables();
+    if (status == go_on && interrupted) {
+        std::fputs("morva-corpus: interrupted; nothing was converted\n", stderr);
+        status = 128 + interrupted;
+    }
     if (status == go_on)
         status = check_output_names();
     if (status == go_on)
@@ -175,13 +179,17 @@ void convert_all()
 int run(int argc, char **argv)
 {
     start_time = Clock::now();
+    // From the start: a signal during the reading of the tables, or the
+    // making of the scratch directory, ends the run at the next step, with
+    // nothing left behind.
+    catch_signals();
     int status = prepare(argc, argv);
     if (status != go_on)
         return status;
     // A morva that ends before its input must not end morva-corpus.
     signal(SIGPIPE, SIG_IGN);
-    catch_signals();
     convert_all();
+    // A signal during the catalogue stops it, and nothing of it is put in place.
     const bool catalogue_written = interrupted || write_catalogue();
     remove_scratch_directory();
     if (interrupted) {
