@@ -1043,49 +1043,36 @@ TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
     EXPECT_EQ(fs::file_size(dest / "TLG0012.txt"), fs::file_size(large / "TLG0012.TXT") - 65536);
 }
 
-TEST_F(MorvaCorpus, AnInputThatGrowsDuringTheRunFillsTheBarAndIsConvertedWhole)
+TEST_F(MorvaCorpus, AnInputThatGrowsDuringTheRunIsConvertedWholeUnderAFullBar)
 {
-    // The first file grows by more than the whole listed total while its
-    // morva is held; while the second one's is held, the bytes done are
-    // past the total, and the bar must still be drawn (full), within the
-    // terminal's width.
+    // The file grows, while its morva is held, to many times its listed
+    // size (by a sparse gigabyte, which morva takes quickly): the bytes
+    // given pass the total for a good while, and the run must go on, the
+    // bar within the terminal's width, to the conversion of the whole
+    // file. (The line itself, at every width and past the total, is
+    // checked case by case in tests/unit/test_progress_line.cpp.)
     fs::path growing = root / "GROWING";
     fs::create_directory(growing);
-    write_large_input(growing / "TLG0001.TXT", 1u << 20);
-    write_large_input(growing / "TLG0002.TXT", 4u << 20);
-    const std::string growth = read_file(growing / "TLG0002.TXT") + read_file(growing / "TLG0001.TXT");
+    write_large_input(growing / "TLG0001.TXT", 8u << 20);
+    const uintmax_t listed = fs::file_size(growing / "TLG0001.TXT");
     test_support::StartOptions on_terminal;
     on_terminal.err = test_support::Stream::terminal;
     on_terminal.terminal_columns = 100;
-    test_support::RunningProgram program = test_support::start_program(
-        {MORVA_CORPUS_BINARY, "-j", "1", growing.string(), dest.string()}, on_terminal);
-    pid_t first = -1, second = -1;
-    bool seen = wait_until([&] { return (first = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
+    test_support::RunningProgram program =
+        test_support::start_program({MORVA_CORPUS_BINARY, growing.string(), dest.string()}, on_terminal);
+    pid_t child = -1;
+    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
     if (seen) {
-        kill(first, SIGSTOP);
-        std::ofstream(growing / "TLG0001.TXT", std::ios::binary | std::ios::app) << growth;
-        kill(first, SIGCONT);
-        seen = wait_until([&] { return (second = running_morva_child(program.pid)) > 0 && second != first; },
-                          std::chrono::seconds(60));
+        kill(child, SIGSTOP);
+        fs::resize_file(growing / "TLG0001.TXT", listed + (1u << 30));
+        kill(child, SIGCONT);
     }
-    if (seen)
-        kill(second, SIGSTOP);
-    auto past_the_total = [](const test_support::RunningProgram &p) {
-        for (const BarLine &line : bar_lines(p.err))
-            if (line.files == 1 && line.done > line.total && line.left == "0:00")
-                return true;
-        return false;
-    };
-    bool shown = seen && test_support::read_until(program, past_the_total, std::chrono::seconds(20));
-    if (seen)
-        kill(second, SIGCONT);
     ProgramRun run = test_support::finish_program(program);
     ASSERT_TRUE(seen) << run.err;
-    EXPECT_TRUE(shown) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(\r\[#+\] 1/2 files)"))) << run.err;   // full
     EXPECT_TRUE(every_bar_is(run.err, [](size_t width) { return width < 100; })) << run.err;
-    EXPECT_EQ(names_in(dest), (std::set<std::string>{"TLG0001.txt", "TLG0002.txt"}));
+    EXPECT_NE(run.err.find("1 files: 1 converted"), std::string::npos) << run.err;
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{"TLG0001.txt"}));
     EXPECT_TRUE(read_file(dest / "TLG0001.txt") == morva_output(growing / "TLG0001.TXT", {}));
 }
 

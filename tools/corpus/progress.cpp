@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "corpus.h"
+#include "progress_line.h"
 
 bool progress_bar = false;
 
@@ -22,29 +23,6 @@ constexpr size_t message_lines_shown = 20;
 
 size_t next_report = 0;
 bool bar_shown = false;                 // a progress bar is on the terminal line
-
-std::string format_bytes(double bytes)
-{
-    char text[32];
-    if (bytes >= 1e9)
-        std::snprintf(text, sizeof text, "%.2f GB", bytes / 1e9);
-    else if (bytes >= 1e6)
-        std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
-    else
-        std::snprintf(text, sizeof text, "%.1f kB", bytes / 1e3);
-    return text;
-}
-
-std::string format_duration(double seconds)
-{
-    char text[32];
-    long s = static_cast<long>(seconds + 0.5);
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-    return text;
-}
 
 // The terminal's width as last read, and whether it is to be read again:
 // at the first bar, and after every SIGWINCH.
@@ -65,32 +43,16 @@ int current_columns()
     return terminal_columns;
 }
 
-// The bar line, with "\r" before it: at most columns - 1 characters, so
-// that it never wraps (a wrapped line is left behind at every refresh).
-// An input that grew after it was listed can bring the bytes done past
-// the total: the bar is then full, with no time left.
-std::string progress_line(int columns)
+// The figures of the run as they stand.
+progress_figures current_figures()
 {
-    const double elapsed = seconds_since_start();
-    const double done = static_cast<double>(bytes_done.load());
-    const double total = static_cast<double>(bytes_total);
-    const double rate = elapsed > 0 ? done / elapsed : 0;
-    char tail[160];
-    std::snprintf(tail, sizeof tail, " %zu/%zu files  %s/%s  %s/s  %s left", files_done.load(), jobs.size(),
-                  format_bytes(done).c_str(), format_bytes(total).c_str(), format_bytes(rate).c_str(),
-                  rate > 0 ? format_duration(std::max(total - done, 0.0) / rate).c_str() : "?");
-    const int width = std::clamp(columns - static_cast<int>(std::strlen(tail)) - 3, 0, 50);
-    const double files_fraction = static_cast<double>(files_done) / static_cast<double>(std::max<size_t>(jobs.size(), 1));
-    const double fraction = std::clamp(total > 0 ? done / total : files_fraction, 0.0, 1.0);
-    const size_t filled = std::min(static_cast<size_t>(fraction * width), static_cast<size_t>(width));
-    std::string line = "\r[";
-    line.append(filled, '#');
-    line.append(static_cast<size_t>(width) - filled, '-');
-    line += ']';
-    line += tail;
-    line.resize(std::min(line.size(), static_cast<size_t>(std::max(columns, 1))));   // "\r" and columns - 1
-    line += "\033[K";
-    return line;
+    progress_figures figures;
+    figures.files_done = files_done.load();
+    figures.files = jobs.size();
+    figures.bytes_done = static_cast<double>(bytes_done.load());
+    figures.bytes_total = static_cast<double>(bytes_total);
+    figures.seconds = seconds_since_start();
+    return figures;
 }
 
 } // namespace
@@ -109,7 +71,7 @@ void draw_progress_bar()
     // The bar is an aid: when it cannot be drawn (memory exhausted, say),
     // the run goes on without it.
     try {
-        std::fputs(progress_line(current_columns()).c_str(), stderr);
+        std::fputs(progress_line(current_figures(), current_columns()).c_str(), stderr);
     } catch (const std::exception &) {
         progress_bar = false;
         return;
