@@ -589,22 +589,30 @@ bool finish_within(test_support::RunningProgram &program, ProgramRun &run, std::
 // to its output file and ends. Until then it neither reads nor ends, so
 // the state the test looks at cannot move on however fast or slow the
 // machine is; a signal with the default action still ends it at once.
+// With Then::real_morva it takes nothing before it waits (it says "ready"
+// once morva-corpus has the input open and has started it), and once
+// released it becomes the real morva with its words: the output is then
+// morva's own.
 class StandInMorva {
 public:
-    explicit StandInMorva(const fs::path &directory) : dir(directory)
+    enum class Then { copy_rest, real_morva };
+
+    explicit StandInMorva(const fs::path &directory, Then then = Then::copy_rest) : dir(directory)
     {
         fs::create_directory(dir);
         fs::copy_file(MORVA_CORPUS_BINARY, corpus_binary());
+        const bool real = then == Then::real_morva;
         test_support::write_file(dir / "morva",
                                  "#!/bin/sh\n"
                                  "dir='" + dir.string() + "'\n"
-                                 "printf '%s\\n' \"$@\" > \"$dir/words\"\n"
-                                 "head -c 65536 > /dev/null\n"
+                                 "printf '%s\\n' \"$@\" > \"$dir/words\"\n" +
+                                 std::string(real ? "" : "head -c 65536 > /dev/null\n") +
                                  "echo $$ > \"$dir/ready.new\"\n"
                                  "mv \"$dir/ready.new\" \"$dir/ready\"\n"
-                                 ": < \"$dir/go\"\n"
-                                 "for out; do :; done\n"
-                                 "exec cat > \"$out\"\n");
+                                 ": < \"$dir/go\"\n" +
+                                 (real ? "exec '" + std::string(MORVA_BINARY) + "' \"$@\"\n"
+                                       : "for out; do :; done\n"
+                                         "exec cat > \"$out\"\n"));
         fs::permissions(dir / "morva", fs::perms::owner_all);
         fs::permissions(corpus_binary(), fs::perms::owner_all);
         if (mkfifo((dir / "go").c_str(), 0600) != 0)
@@ -1045,7 +1053,7 @@ TEST_F(MorvaCorpus, ProgressCountsTheBytesOfAFileWhileItIsConverted)
 
 TEST_F(MorvaCorpus, AnInputThatGrowsDuringTheRunIsConvertedWholeUnderAFullBar)
 {
-    // The file grows, while its morva is held, to many times its listed
+    // The file grows, while morva waits to start, to many times its listed
     // size (by a sparse gigabyte, which morva takes quickly): the bytes
     // given pass the total for a good while, and the run must go on, the
     // bar within the terminal's width, to the conversion of the whole
@@ -1053,22 +1061,23 @@ TEST_F(MorvaCorpus, AnInputThatGrowsDuringTheRunIsConvertedWholeUnderAFullBar)
     // checked case by case in tests/unit/test_progress_line.cpp.)
     fs::path growing = root / "GROWING";
     fs::create_directory(growing);
-    write_large_input(growing / "TLG0001.TXT", 8u << 20);
+    write_large_input(growing / "TLG0001.TXT", 1u << 20);
     const uintmax_t listed = fs::file_size(growing / "TLG0001.TXT");
+    StandInMorva morva(root / "held", StandInMorva::Then::real_morva);
     test_support::StartOptions on_terminal;
     on_terminal.err = test_support::Stream::terminal;
     on_terminal.terminal_columns = 100;
     test_support::RunningProgram program =
-        test_support::start_program({MORVA_CORPUS_BINARY, growing.string(), dest.string()}, on_terminal);
-    pid_t child = -1;
-    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
-    if (seen) {
-        kill(child, SIGSTOP);
+        test_support::start_program({morva.corpus_binary(), growing.string(), dest.string()}, on_terminal);
+    const pid_t child = morva.wait_until_ready();
+    if (child > 0) {
         fs::resize_file(growing / "TLG0001.TXT", listed + (1u << 30));
-        kill(child, SIGCONT);
+        morva.release();
     }
-    ProgramRun run = test_support::finish_program(program);
-    ASSERT_TRUE(seen) << run.err;
+    ProgramRun run;
+    bool finished = finish_within(program, run, std::chrono::seconds(300));
+    ASSERT_GT(child, 0) << "the stand-in for morva never started: " << run.err;
+    ASSERT_TRUE(finished) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(every_bar_is(run.err, [](size_t width) { return width < 100; })) << run.err;
     EXPECT_NE(run.err.find("1 files: 1 converted"), std::string::npos) << run.err;
@@ -1080,20 +1089,18 @@ TEST_F(MorvaCorpus, TheBarIsCutToTheTerminalWidthAndFollowsAResize)
 {
     fs::path large = root / "LARGE";
     fs::create_directory(large);
-    write_large_input(large / "TLG0012.TXT", 8u << 20);
+    write_large_input(large / "TLG0012.TXT", 1u << 20);
+    StandInMorva morva(root / "held");
     test_support::StartOptions on_terminal;
     on_terminal.err = test_support::Stream::terminal;
     on_terminal.terminal_columns = 40;
     test_support::RunningProgram program =
-        test_support::start_program({MORVA_CORPUS_BINARY, large.string(), dest.string()}, on_terminal);
-    pid_t child = -1;
-    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
-    if (seen)
-        kill(child, SIGSTOP);
-    // With morva held the run cannot end: a bar at 40 columns, then at 25
-    // once the terminal has narrowed and said so.
-    auto a_bar = [](const test_support::RunningProgram &p) { return p.err.find("[]") != std::string::npos; };
-    bool wide_shown = seen && test_support::read_until(program, a_bar, std::chrono::seconds(20));
+        test_support::start_program({morva.corpus_binary(), large.string(), dest.string()}, on_terminal);
+    // While the stand-in waits the run cannot end: a bar at 40 columns,
+    // then at 25 once the terminal has narrowed and said so.
+    const pid_t child = morva.wait_until_ready();
+    auto a_bar = [](const test_support::RunningProgram &p) { return !bar_widths(p.err).empty(); };
+    bool wide_shown = child > 0 && test_support::read_until(program, a_bar, std::chrono::seconds(60));
     const std::string at_40 = program.err;
     program.err.clear();
     test_support::set_terminal_columns(program, 25);
@@ -1102,45 +1109,43 @@ TEST_F(MorvaCorpus, TheBarIsCutToTheTerminalWidthAndFollowsAResize)
         const std::vector<size_t> widths = bar_widths(p.err);
         return std::find(widths.begin(), widths.end(), 24u) != widths.end();
     };
-    bool narrow_shown = wide_shown && test_support::read_until(program, narrow_bar, std::chrono::seconds(20));
-    if (seen)
-        kill(child, SIGCONT);
-    ProgramRun run = test_support::finish_program(program);
-    ASSERT_TRUE(seen) << run.err;
+    bool narrow_shown = wide_shown && test_support::read_until(program, narrow_bar, std::chrono::seconds(60));
+    if (child > 0)
+        morva.release();
+    ProgramRun run;
+    bool finished = finish_within(program, run, std::chrono::seconds(60));
+    ASSERT_GT(child, 0) << "the stand-in for morva never took its input: " << run.err;
     EXPECT_TRUE(wide_shown) << at_40;
     // The line is longer than either width: cut to one column less.
     EXPECT_TRUE(every_bar_is(at_40, [](size_t width) { return width == 39; })) << at_40;
     EXPECT_TRUE(narrow_shown) << run.err;
     EXPECT_TRUE(every_bar_is(run.err, [](size_t width) { return width == 39 || width == 24; })) << run.err;
+    ASSERT_TRUE(finished) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST_F(MorvaCorpus, AnInterruptionDuringTheCatalogueStopsItAndPutsNoneOfItInPlace)
 {
-    // The sample disc's tables and texts. While the conversion is held (its
-    // morva stopped), LAT0448.TXT, whose conversion has its own descriptor
-    // of the text, is replaced by a FIFO: the catalogue's scan of it then
-    // waits, at a known point, for the test to open the FIFO; SIGINT comes
-    // while it reads from it.
+    // Caesar's text and the sample disc's tables. While morva waits to
+    // start, LAT0448.TXT, which morva-corpus has open for it, is replaced by
+    // a FIFO: the catalogue's scan of the text then waits, at a known
+    // point, for the test to open the FIFO; SIGINT comes while it reads.
     fs::path disc = root / "DISC";
     fs::create_directory(disc);
-    for (const char *table : {"AUTHTAB.DIR", "TLG0012.IDT", "LAT0690.IDT", "LAT0448.IDT"})
+    for (const char *table : {"AUTHTAB.DIR", "LAT0448.IDT"})
         fs::copy_file(fs::path(MORVA_DISC_DIR) / table, disc / table);
-    for (const auto &[from, to] : {std::pair{"caesar-lat0448.txt", "LAT0448.TXT"}, {"vergil-lat0690.txt", "LAT0690.TXT"},
-                                   {"homer-tlg0012.txt", "TLG0012.TXT"}})
-        fs::copy_file(fs::path(MORVA_CORPUS_DIR) / from, disc / to);
+    fs::copy_file(fs::path(MORVA_CORPUS_DIR) / "caesar-lat0448.txt", disc / "LAT0448.TXT");
     ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0644), 0);
     fs::create_directory(dest);
     test_support::write_file(dest / "catalogue.tsv", "an earlier catalogue");
+    StandInMorva morva(root / "held", StandInMorva::Then::real_morva);
     test_support::RunningProgram program =
-        test_support::start_program({MORVA_CORPUS_BINARY, "-q", "-j", "1", disc.string(), dest.string()});
-    pid_t child = -1;
-    bool seen = wait_until([&] { return (child = running_morva_child(program.pid)) > 0; }, std::chrono::seconds(60));
+        test_support::start_program({morva.corpus_binary(), "-q", disc.string(), dest.string()});
+    const pid_t child = morva.wait_until_ready();
     int writer = -1;
-    if (seen) {
-        kill(child, SIGSTOP);
+    if (child > 0) {
         fs::rename(root / "fifo", disc / "LAT0448.TXT");
-        kill(child, SIGCONT);
+        morva.release();
         // Opening the writing end succeeds only once the scan has the FIFO open.
         wait_until([&] { return (writer = open((disc / "LAT0448.TXT").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
                    std::chrono::seconds(60));
@@ -1149,14 +1154,16 @@ TEST_F(MorvaCorpus, AnInterruptionDuringTheCatalogueStopsItAndPutsNoneOfItInPlac
         kill(program.pid, SIGINT);
         close(writer);
     }
-    ProgramRun run = test_support::finish_program(program);
-    ASSERT_TRUE(seen) << run.err;
+    ProgramRun run;
+    bool finished = finish_within(program, run, std::chrono::seconds(60));
+    ASSERT_GT(child, 0) << "the stand-in for morva never started: " << run.err;
     ASSERT_GE(writer, 0) << "the catalogue never opened the FIFO: " << run.err;
+    ASSERT_TRUE(finished) << run.err;
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_EQ(run.err, "morva-corpus: interrupted; the files not yet converted were left out\n");
-    // The outputs converted before were put in place; of the catalogue
+    // The output converted before was put in place; of the catalogue
     // nothing, and the earlier one is as it was.
-    EXPECT_EQ(names_in(dest), (std::set<std::string>{"LAT0448.txt", "LAT0690.txt", "TLG0012.txt", "catalogue.tsv"}));
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{"LAT0448.txt", "catalogue.tsv"}));
     EXPECT_EQ(read_file(dest / "catalogue.tsv"), "an earlier catalogue");
 }
 
