@@ -47,15 +47,19 @@ std::vector<std::string> disc_text_files(const std::string &directory)
 std::string disc_catalogue_json(const std::string &directory)
 {
     const disc::disc_tables tables = tables_of(directory);
-    std::vector<disc::catalogue_row> rows;
+    std::string json = disc::catalogue_json_opening();
+    bool any_row = false;
     for (const auto &[key, name] : tables.text_names) {
         const std::string language = language_name(name);
         const disc::text_scan scan =
             disc::scan_text((std::filesystem::path(directory) / name).string(), language == "Latin");
-        std::vector<disc::catalogue_row> file_rows = disc::rows_for_file(tables, name, scan, language, {});
-        rows.insert(rows.end(), file_rows.begin(), file_rows.end());
+        disc::rows_for_file(tables, name, scan, language, {}, [&json, &any_row](const disc::catalogue_row &row) {
+            json += disc::catalogue_json_row(row, !any_row);
+            any_row = true;
+            return true;
+        });
     }
-    return disc::catalogue_json(rows, tables.problems);
+    return json + disc::catalogue_json_closing(any_row, tables.problems);
 }
 
 } // namespace libmorva
