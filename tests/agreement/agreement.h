@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -277,13 +278,19 @@ inline std::string difference(const outcome &fast, const outcome &reference)
     return "";
 }
 
-// The kernels the fast path runs with: "off" and every one the machine runs.
+// The kernels the fast path runs with: "off" and every one the machine
+// runs. With MORVA_AGREEMENT_KERNELS=ends, "off" and the widest one alone:
+// the sanitizer run on a small machine takes that, and leaves the kernels
+// between to the release run, which compares them all.
 inline std::vector<text_kernel> kernels_to_compare()
 {
     std::vector<text_kernel> kernels;
     for (int32_t k = 0; k < TEXT_KERNEL_COUNT; k++)
         if (text_kernel_available(static_cast<text_kernel>(k)))
             kernels.push_back(static_cast<text_kernel>(k));
+    const char *chosen = std::getenv("MORVA_AGREEMENT_KERNELS");
+    if (chosen != nullptr && std::string(chosen) == "ends" && kernels.size() > 2)
+        kernels.erase(kernels.begin() + 1, kernels.end() - 1);
     return kernels;
 }
 
