@@ -30,14 +30,23 @@ TEST(Kernels, EachAvailableKernelIsCompared)
     RecordProperty("kernels", agreement::kernel_names(kernels));
     ASSERT_FALSE(kernels.empty());
     EXPECT_EQ(kernels.front(), text_kernel::off);
+    // The compared kernels are available ones, the widest among them
+    // (MORVA_AGREEMENT_KERNELS=ends leaves out only those between).
+    text_kernel widest = text_kernel::off;
+    for (int32_t k = 0; k < TEXT_KERNEL_COUNT; k++)
+        if (text_kernel_available(static_cast<text_kernel>(k)))
+            widest = static_cast<text_kernel>(k);
+    EXPECT_EQ(kernels.back(), widest);
+    for (const text_kernel kernel : kernels)
+        EXPECT_TRUE(text_kernel_available(kernel)) << text_kernel_name(kernel);
     for (int32_t k = 0; k < TEXT_KERNEL_COUNT; k++) {
         const auto kernel = static_cast<text_kernel>(k);
-        const bool listed = std::find(kernels.begin(), kernels.end(), kernel) != kernels.end();
+        const bool available = text_kernel_available(kernel);
         const agreement::kernel_in_force forced(kernel);
-        // Forcing works exactly for the kernels listed; the others leave
-        // the kernel in use as it was.
-        EXPECT_EQ(text_kernel_in_use() == kernel, listed) << text_kernel_name(kernel);
-        EXPECT_EQ(greek_window_kernel_in_use() != nullptr, listed && kernel != text_kernel::off)
+        // Forcing works exactly for the kernels the machine runs; the
+        // others leave the kernel in use as it was.
+        EXPECT_EQ(text_kernel_in_use() == kernel, available) << text_kernel_name(kernel);
+        EXPECT_EQ(greek_window_kernel_in_use() != nullptr, available && kernel != text_kernel::off)
             << text_kernel_name(kernel);
     }
 }
