@@ -51,30 +51,37 @@ size_t next_special(std::string_view s, size_t at, char first, char second, char
     return at;
 }
 
+// The JSON escape of an ASCII byte that cannot stand in a string as it is:
+// a quotation mark, a backslash or a control character.
+void append_json_escape(std::string &out, unsigned char c)
+{
+    static const char hex[] = "0123456789abcdef";
+    if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+    } else if (c == '\n') {
+        out += "\\n";
+    } else if (c == '\t') {
+        out += "\\t";
+    } else if (c == '\r') {
+        out += "\\r";
+    } else {
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+}
+
 } // namespace
 
 void append_json_text(std::string &out, std::string_view s)
 {
-    static const char hex[] = "0123456789abcdef";
     out += '"';
     size_t plain = 0;
     for (size_t at = next_special(s, 0, '"', '\\'); at < s.size(); at = next_special(s, plain, '"', '\\')) {
         out.append(s.substr(plain, at - plain));
         const auto c = static_cast<unsigned char>(s[at]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
+        append_json_escape(out, c);
         plain = at + 1;
     }
     out.append(s.substr(plain));
@@ -101,7 +108,6 @@ bool append_xml_line_text(std::string &out, std::string_view s)
 
 void append_json_string(std::string &out, std::string_view s)
 {
-    static const char hex[] = "0123456789abcdef";
     out += '"';
     size_t plain = 0; // start of the bytes not yet appended that need nothing
     for (size_t i = next_special(s, 0, '"', '\\', '\0', true); i < s.size();) {
@@ -116,22 +122,10 @@ void append_json_string(std::string &out, std::string_view s)
             continue;
         }
         out.append(s.substr(plain, i - plain));
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
+        if (c < 0x80)
+            append_json_escape(out, c);
+        else
             out += replacement_character;
-        }
         i++;
         plain = i;
     }
