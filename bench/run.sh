@@ -43,6 +43,8 @@ if [ -z "${MORVA:-}" ]; then
     say "building morva (Release) in $BUILD"
     cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DMORVA_TESTS=OFF >/dev/null
     cmake --build "$BUILD" -j"$(nproc)" --target morva morva-corpus morva-export >/dev/null
+    # The Python module, where the build has it (python3-dev and pybind11).
+    cmake --build "$BUILD" -j"$(nproc)" --target _morva >/dev/null 2>&1 || true
     MORVA=$BUILD/morva
 fi
 # The whole-disc programs beside morva (the exports are timed through them).
@@ -288,6 +290,27 @@ if [ -x "$CORPUS" ] && [ -x "$EXPORT" ]; then
 fi
 
 # ---------------------------------------------------------------------------
+# The Python module: morva.convert of a 64 MiB Greek file beside the
+# program, and Disc.lines() over the sample disc, each of its three texts
+# repeated to 32 MiB (some 100 MB). Skipped without the module.
+# ---------------------------------------------------------------------------
+PYTHON_SECTION=
+MODULE_DIR=$(dirname "$MORVA")/python
+if [ -x /usr/bin/python3 ] && ls "$MODULE_DIR"/morva/_morva*.so >/dev/null 2>&1; then
+    make_input greek-64MiB.txt 64MiB homer
+    mkdir -p "$DATA/disc"
+    cp "$REPO"/corpus/disc/AUTHTAB.DIR "$REPO"/corpus/disc/*.IDT "$DATA/disc/"
+    for text in homer:TLG0012 caesar:LAT0448 vergil:LAT0690; do
+        make_input "disc/${text#*:}.TXT" 32MiB "${text%:*}"
+    done
+    say "timing the Python module"
+    PYTHON_SECTION=$WORK/python.md
+    PYTHONPATH=$MODULE_DIR /usr/bin/python3 "$BENCH/python_module.py" --morva "$MORVA" \
+        --greek "$DATA/greek-64MiB.txt" --disc "$DATA/disc" --rounds "$RUNS" \
+        --disc-bytes "$(cat "$DATA"/disc/*.TXT | wc -c)" >"$PYTHON_SECTION"
+fi
+
+# ---------------------------------------------------------------------------
 # Instructions per input byte
 # ---------------------------------------------------------------------------
 if perf stat -x, -e instructions:u -o "$WORK/perf" true 2>/dev/null \
@@ -362,8 +385,9 @@ done
 python3 "$BENCH/measure.py" report --rows "$ROWS" --instr "$INSTR" --startup "$STARTUP" --paired "$PAIRED" \
     --checks "$CHECK_TEXT" --runs "$RUNS" --tools "$TOOLS" --counter "$COUNTER" \
     --out "$BENCH/results.md"
-    --checks "$CHECK_TEXT" --runs "$RUNS" --tools "$TOOLS" --counter "$COUNTER" \
-    --paired "$PAIRED" --paired-rounds "$PAIRED_ROUNDS" --paired-input "Greek and Latin $SIZE" \
-    --out "$BENCH/results.md"
+if [ -n "$PYTHON_SECTION" ]; then
+    cat "$PYTHON_SECTION" >>"$BENCH/results.md"
+    cat "$PYTHON_SECTION"
+fi
 say "written: $BENCH/results.md"
 [ "$failed" -eq 0 ]

@@ -133,17 +133,22 @@ def read_lines(path: str | os.PathLike[str], *, latin: bool | None = None, form:
 
     A heading (the title line of a book) has "head" True and its lowest
     level is its text ("1.t"). Text before the first citation is left out,
-    with a MorvaWarning. The file is converted by the call (the errors come
-    from it), its lines held until the iterator is done with them: the
-    memory of one file.
+    with a MorvaWarning once the iteration is done.
+
+    Streaming: the file is converted in a thread of its own, ahead of the
+    iteration, so at most one file's lines are held. The call waits for
+    the first lines, so that a missing file or bad options raise here; a
+    conversion that fails raises MorvaError at the end of the iteration.
     """
     words = _words(options)
-    if "--nfc" in words or "--nfd" in words:
-        raise ValueError("give the normal form with form='nfc' or form='nfd', not among the options")
-    status, lines, messages = _morva.read_lines(os.fspath(path), latin, _checked_form(form), words,
-                                                "" if tables is None else os.fspath(tables))
-    _report(status, messages, 3)
-    return iter(lines)
+    reader = _morva.read_lines(os.fspath(path), latin, _checked_form(form), words,
+                               "" if tables is None else os.fspath(tables))
+    return _lines_then_report(reader)
+
+
+def _lines_then_report(reader: Any) -> Iterator[dict[str, Any]]:
+    yield from reader
+    _report(*reader.result(), 3)
 
 
 class Disc:

@@ -177,3 +177,16 @@ def test_what_the_export_reports_comes_as_a_warning(tmp_path):
     uncited.write_bytes(b"MH=NIN A)/EIDE\n")
     with pytest.warns(morva.MorvaWarning, match="TLG0001.TXT: .* before the first citation are left out"):
         assert list(morva.read_lines(uncited)) == []
+
+
+def test_readers_open_together_or_left_unfinished_do_not_hold_up_others():
+    expected = {name: list(morva.read_lines(DISC / name, tables=DISC)) for name in DISC_FILES[:2]}
+    # Two files read side by side in one thread.
+    pairs = list(zip(*(morva.read_lines(DISC / name, tables=DISC) for name in DISC_FILES[:2])))
+    assert pairs == list(zip(*expected.values()))
+    # An iteration given up after a few lines, its reader dropped, then the
+    # same file again from its beginning.
+    unfinished = morva.read_lines(DISC / DISC_FILES[0], tables=DISC)
+    assert [next(unfinished) for _ in range(3)] == expected[DISC_FILES[0]][:3]
+    del unfinished
+    assert list(morva.read_lines(DISC / DISC_FILES[0], tables=DISC)) == expected[DISC_FILES[0]]

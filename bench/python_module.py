@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""The Python module's speed, for bench/run.sh: morva.convert beside the
+morva program, and the records per second of Disc.lines().
+
+Run with Debian's python3 and PYTHONPATH naming the build's python/
+directory; prints a Markdown section for bench/results.md.
+
+convert: in paired rounds, each round times the program on the file with
+standard output to /dev/null (a process, as a user runs it) and then
+morva.convert on the file's bytes, read beforehand, to the str it returns
+(in this process); the ratio is the median over the rounds of the
+module's time divided by the program's. Both with the same form: --nfc
+against form="nfc" (the module's default), no form option against
+form="raw".
+
+lines: Disc(path).lines() iterated to its end, records per second.
+"""
+
+import argparse
+import statistics
+import subprocess
+import time
+
+import morva
+
+
+def timed(call):
+    start = time.perf_counter()
+    call()
+    return time.perf_counter() - start
+
+
+def convert_rounds(program, path, rounds):
+    data = open(path, "rb").read()
+    rows = []
+    for form, words in (("nfc", ["--nfc"]), ("raw", [])):
+        program_times, module_times, ratios = [], [], []
+        argv = [program, *words, path]
+        for _ in range(rounds + 1):  # the first round warms up
+            p = timed(lambda: subprocess.run(argv, stdout=subprocess.DEVNULL, check=True))
+            m = timed(lambda: morva.convert(data, form=form))
+            program_times.append(p)
+            module_times.append(m)
+            ratios.append(m / p)
+        rows.append((form, words, statistics.median(program_times[1:]), statistics.median(module_times[1:]),
+                     statistics.median(ratios[1:])))
+    return len(data), rows
+
+
+def lines_rate(disc_path, runs):
+    rates = []
+    count = 0
+    for _ in range(runs):
+        start = time.perf_counter()
+        count = sum(1 for _ in morva.Disc(disc_path).lines())
+        rates.append(count / (time.perf_counter() - start))
+    return count, statistics.median(rates), min(rates), max(rates)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--morva", required=True)
+    ap.add_argument("--greek", required=True, help="the Greek corpus file for convert")
+    ap.add_argument("--disc", required=True, help="the disc directory for lines()")
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--disc-bytes", type=int, required=True, help="the size of the disc's text files")
+    args = ap.parse_args()
+    size, rows = convert_rounds(args.morva, args.greek, args.rounds)
+    count, rate, slowest, fastest = lines_rate(args.disc, max(3, args.rounds // 2))
+    out = ["", f"Python module (Debian's python3, morva {morva.__version__}); convert in {args.rounds} "
+           f"paired rounds after one warm-up round on a {size / 2**20:.0f} MiB Greek file, the program's "
+           "standard output to /dev/null, the module's result a str:", "",
+           "| command | median s | ÷ program |", "|---|---:|---:|"]
+    for form, words, program_s, module_s, ratio in rows:
+        shown = " ".join(["morva", *words])
+        out.append(f"| `{shown}` | {program_s:.3f} | 1.00 |")
+        out.append(f"| `morva.convert(data, form=\"{form}\")` | {module_s:.3f} | {ratio:.2f} |")
+    out += ["", f"Disc.lines() over a disc of {args.disc_bytes / 1e6:.0f} MB (the sample disc's three texts, "
+            f"each repeated): {count:,} records, median {rate:,.0f} records/s "
+            f"({slowest:,.0f}–{fastest:,.0f}).", "",
+            "| target | measured | met |", "|---|---|---|"]
+    for form, words, _, _, ratio in rows:
+        out.append(f"| morva.convert(form=\"{form}\") within 1.2× the time of `{' '.join(['morva', *words])}` "
+                   f"| {ratio:.2f}× | {'yes' if ratio <= 1.2 else 'no'} |")
+    out.append(f"| Disc.lines(): ≥ 300,000 records/s | {rate:,.0f} | {'yes' if rate >= 300000 else 'no'} |")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
