@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <thread>
@@ -970,6 +971,113 @@ TEST_F(MorvaCorpus, ParallelJobsAreCappedByTheDescriptorLimit)
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(names_in(dest).size(), 40u);
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+#define MORVA_TEST_WITHOUT_ASAN 1
+#elif !defined(__SANITIZE_ADDRESS__)
+#if !__has_feature(address_sanitizer)
+#define MORVA_TEST_WITHOUT_ASAN 1
+#endif
+#endif
+
+// The leak checker of the address sanitizer starts a thread of its own
+// when a program ends, which a process limit that the program has fitted
+// itself to leaves no room for: under such a limit the sanitized programs
+// run without it, for as long as the object lives.
+class LeakCheckerOff {
+public:
+    LeakCheckerOff()
+    {
+#if !defined(MORVA_TEST_WITHOUT_ASAN)
+        const char *options = std::getenv("ASAN_OPTIONS");
+        saved = options != nullptr ? options : "";
+        setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+#endif
+    }
+    ~LeakCheckerOff()
+    {
+#if !defined(MORVA_TEST_WITHOUT_ASAN)
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+#endif
+    }
+    LeakCheckerOff(const LeakCheckerOff &) = delete;
+    LeakCheckerOff &operator=(const LeakCheckerOff &) = delete;
+
+private:
+    std::string saved;
+};
+
+// A SOURCE_DIR of count small Greek files (links to one), open to every
+// user, in a root that is open to every user too: a run as nobody can
+// read it and create DEST_DIR beside it.
+fs::path many_files(const fs::path &root, int count)
+{
+    const fs::path many = root / "MANY";
+    fs::create_directory(many);
+    test_support::write_file(many / "TLG0000.TXT", corpus_piece("sample-homer.txt", 32768));
+    for (int k = 1; k < count; ++k)
+        fs::create_symlink(many / "TLG0000.TXT", many / ("TLG" + std::to_string(1000 + k) + ".TXT"));
+    for (const fs::path &open_to_all : {root, many, many / "TLG0000.TXT"})
+        fs::permissions(open_to_all, fs::perms::all, fs::perm_options::add);
+    return many;
+}
+
+TEST_F(MorvaCorpus, TheProcessLimitLowersTheJobsOnceOrRefusesARunThatCannotStartOne)
+{
+    // Each conversion needs a thread and a morva: under ulimit -u 12 at
+    // most 5 run beside morva-corpus itself, one line says so and every
+    // file converts; under ulimit -u 1 none can, and nothing is touched;
+    // the same for ulimit -n 8, under which no conversion has its pipes.
+    struct Case {
+        rlim_t tasks, descriptors;
+        int status;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {12, 0, 0,
+         R"(morva-corpus: [1-5] conversions at a time, not 40: only 12 processes are allowed, \d+ of them running\n)"},
+        {1, 0, 2,
+         R"(morva-corpus: only 1 processes are allowed \(ulimit -u\), \d+ are running, and a conversion needs 2 )"
+         R"(more: nothing converted\n)"},
+        {0, 8, 2,
+         R"(morva-corpus: only 8 file descriptors are allowed \(ulimit -n\), and a conversion needs 5 beside the )"
+         R"(\d+ the run holds: nothing converted\n)"},
+    };
+    const fs::path many = many_files(root, 40);
+    LeakCheckerOff leak_checker_off;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said);
+        test_support::StartOptions limited;
+        limited.max_tasks = c.tasks;
+        limited.max_descriptors = c.descriptors;
+        ProgramRun run = run_program({MORVA_CORPUS_BINARY, "-q", "-j", "40", many.string(), dest.string()}, limited);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_TRUE(std::regex_match(run.err, std::regex(c.said))) << run.err;
+        ASSERT_EQ(fs::exists(dest), c.status == 0);
+        if (c.status == 0) {
+            EXPECT_EQ(names_in(dest).size(), 40u);
+        }
+        fs::remove_all(dest);
+    }
+}
+
+// The address sanitizer reserves more address space than any limit that
+// a test can set leaves: this path is tested without it.
+#if defined(MORVA_TEST_WITHOUT_ASAN)
+TEST_F(MorvaCorpus, ThreadsThatCannotStartLeaveTheRunToThoseThatDidSaidOnce)
+{
+    // Under a limit of 200 MB of address space the stacks and heaps of 64
+    // threads do not fit: the run goes on with those that started.
+    const fs::path many = many_files(root, 64);
+    test_support::StartOptions limited;
+    limited.max_address_space = 200u << 20;
+    ProgramRun run = run_program({MORVA_CORPUS_BINARY, "-q", "-j", "64", many.string(), dest.string()}, limited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::regex said(R"(morva-corpus: \d+ conversions at a time, not 64: no more threads can be started: .+\n)");
+    EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
+    EXPECT_EQ(names_in(dest).size(), 64u);
+}
+#endif
 
 // The numbers of the progress bar lines: files done, bytes done and the
 // time left ("m:ss").

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <signal.h>
@@ -21,6 +22,10 @@
 namespace test_support {
 
 namespace {
+
+// The user and group "nobody", as which a superuser's test runs a program
+// under a process limit.
+constexpr uid_t nobody_id = 65534;
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -139,6 +144,16 @@ void place_stream(int fd, int number)
         struct rlimit limit {options.max_file_size, options.max_file_size};
         setrlimit(RLIMIT_FSIZE, &limit);
         signal(SIGXFSZ, SIG_IGN);
+    }
+    if (options.max_address_space > 0) {
+        struct rlimit limit {options.max_address_space, options.max_address_space};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.max_tasks > 0) {
+        struct rlimit limit {options.max_tasks, options.max_tasks};
+        setrlimit(RLIMIT_NPROC, &limit);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody_id) != 0 || setuid(nobody_id) != 0))
+            _exit(126);
     }
     place_stream(d.child[0], STDIN_FILENO);
     place_stream(d.child[1], STDOUT_FILENO);

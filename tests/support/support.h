@@ -68,6 +68,14 @@ struct StartOptions {
     // RLIMIT_FSIZE of the program, with SIGXFSZ ignored: a write beyond it
     // fails with EFBIG, as on a disk that is nearly full. 0 keeps the test's.
     rlim_t max_file_size = 0;
+    // RLIMIT_NPROC of the program (its user's processes and threads). The
+    // limit binds no superuser: a test run as root runs the program as
+    // nobody then, whose files it reads and writes must be open to all.
+    // 0 keeps the test's.
+    rlim_t max_tasks = 0;
+    // RLIMIT_AS of the program: a thread whose stack does not fit cannot
+    // be started. 0 keeps the test's.
+    rlim_t max_address_space = 0;
     unsigned short terminal_columns = 0;    // width of Stream::terminal; 0 keeps the default
     // When set, standard output is handed over as it arrives instead of kept
     // in out, so that a very large output needs no memory of the test.

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "command_line.h"
@@ -20,6 +19,7 @@
 #include "directory_walk.h"
 #include "disc_catalogue.h"
 #include "jobs.h"
+#include "job_limits.h"
 #include "output_names.h"
 #include "progress.h"
 #include "spawn.h"
@@ -41,38 +41,6 @@ void catch_signals()
     action.sa_flags = SA_RESTART;
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal_number, &action, nullptr);
-}
-
-// Descriptors that one conversion holds at most: the input and two pipes
-// while morva starts.
-constexpr rlim_t descriptors_per_job = 5;
-constexpr rlim_t descriptors_spare = 8;
-
-size_t open_descriptors()
-{
-    std::error_code error;
-    size_t count = 0;
-    for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error))
-        ++count;
-    return count;
-}
-
-// Lowers the number of parallel jobs to what the descriptor limit allows
-// (ulimit -n), so that no file fails for want of a pipe; says so once.
-void fit_jobs_to_descriptors()
-{
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return;
-    const rlim_t used = open_descriptors() + descriptors_spare;
-    const rlim_t room = limit.rlim_cur > used ? (limit.rlim_cur - used) / descriptors_per_job : 0;
-    const size_t fit = static_cast<size_t>(std::max<rlim_t>(room, 1));
-    const size_t wanted = std::min<size_t>(settings.jobs, jobs.size());
-    if (fit < wanted) {
-        std::fprintf(stderr, "morva-corpus: %zu conversions at a time, not %zu: only %ju file descriptors are allowed\n",
-                     fit, wanted, static_cast<uintmax_t>(limit.rlim_cur));
-        settings.jobs = static_cast<unsigned>(fit);
-    }
 }
 
 // The one-line summary of the run; a catalogue that could not be written
@@ -131,6 +99,8 @@ int prepare(int argc, char **argv)
     if (status == go_on)
         status = check_source_outside_outputs();
     if (status == go_on)
+        status = fit_jobs_to_limits();
+    if (status == go_on)
         status = create_dest_dir();
     if (status == go_on)
         status = lock_dest_dir();
@@ -140,8 +110,8 @@ int prepare(int argc, char **argv)
 }
 
 // Starts up to count worker threads. A thread that cannot be started (a
-// process limit, say) leaves the run to those that could, which is said
-// once; when none could, the run cannot go on.
+// process or memory limit) leaves the run to those that could, which is
+// said with the other limits; when none could, the run cannot go on.
 void start_workers(std::vector<std::thread> &workers, size_t count)
 {
     for (size_t k = 0; k < count; ++k) {
@@ -150,8 +120,7 @@ void start_workers(std::vector<std::thread> &workers, size_t count)
         } catch (const std::system_error &error) {
             if (workers.empty())
                 throw std::runtime_error(std::string("cannot start a conversion thread: ") + error.what());
-            std::fprintf(stderr, "morva-corpus: %zu conversions at a time, not %zu: no more threads can be started: %s\n",
-                         workers.size(), count, error.what());
+            note_threads_started(workers.size(), error.what());
             return;
         }
     }
@@ -160,7 +129,6 @@ void start_workers(std::vector<std::thread> &workers, size_t count)
 // Runs the workers and waits for them.
 void convert_all()
 {
-    fit_jobs_to_descriptors();
     progress_bar = !settings.quiet && isatty(STDERR_FILENO);
     if (progress_bar)
         follow_terminal_width();
@@ -170,6 +138,7 @@ void convert_all()
     running_children.reserve(count);
     std::vector<std::thread> workers;
     start_workers(workers, count);
+    say_jobs_lowered();
     watch_workers();
     for (std::thread &thread : workers)
         thread.join();

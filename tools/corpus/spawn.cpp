@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include <poll.h>
@@ -25,6 +27,14 @@ constexpr size_t message_keep_max = 64 * 1024;
 constexpr size_t feed_piece = 64 * 1024;
 // How often, at the least, a conversion looks for an interruption.
 constexpr int poll_milliseconds = 200;
+// How long a conversion waits for room under the process limit before it
+// tries to start its morva again, and how many times it tries while no
+// other morva of the run is running (one that ends makes room).
+constexpr auto room_wait = std::chrono::milliseconds(50);
+constexpr int tries_without_others = 100;
+
+// Told whenever a morva of the run has ended.
+std::condition_variable child_reaped;
 
 bool is_executable_file(const std::string &path)
 {
@@ -77,6 +87,26 @@ pid_t start_child(const ChildPlan &plan)
     if (pid > 0)
         running_children.push_back(pid);
     return pid;
+}
+
+// Starts the child; when the process limit has no room for it now (other
+// processes of the user, counted by ulimit -u, came and went since the
+// number of jobs was fitted), waits for room and tries again, so that the
+// file waits rather than fails. Returns as start_child does.
+pid_t start_child_when_room(const ChildPlan &plan)
+{
+    int tries_alone = 0;
+    for (;;) {
+        pid_t pid = start_child(plan);
+        if (pid >= 0 || errno != EAGAIN)
+            return pid;
+        std::unique_lock<std::mutex> lock(state_mutex);
+        if (interrupted || (running_children.empty() && ++tries_alone > tries_without_others)) {
+            errno = interrupted ? 0 : EAGAIN;
+            return -1;
+        }
+        child_reaped.wait_for(lock, room_wait);
+    }
 }
 
 void close_fd(int &fd)
@@ -186,6 +216,7 @@ int reap_child(pid_t pid)
     }
     std::lock_guard<std::mutex> lock(state_mutex);
     running_children.erase(std::find(running_children.begin(), running_children.end(), pid));
+    child_reaped.notify_all();
     return status;
 }
 
@@ -238,7 +269,7 @@ int run_morva(const std::vector<std::string> &words, const std::string &work_dir
     ChildPlan plan{argv.data(), work_dir.c_str(), in_pipe[0], out_pipe[1], getpid(), {}};
     plan.default_action.sa_handler = SIG_DFL;
     sigemptyset(&plan.default_action.sa_mask);
-    pid_t pid = start_child(plan);
+    pid_t pid = start_child_when_room(plan);
     int start_error = errno;
     close(in_pipe[0]);
     close(out_pipe[1]);
