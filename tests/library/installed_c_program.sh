@@ -11,6 +11,8 @@ trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 pc=$(dirname "$(find "$scratch/prefix" -name morva.pc | head -1)")
 flags=$(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs morva)
+# The installed library is shared: the program finds it in the scratch prefix.
+export LD_LIBRARY_PATH=$(PKG_CONFIG_PATH=$pc pkg-config --variable=libdir morva)
 cc -std=c11 -Wall -Wextra -Werror -o "$scratch/convert_file" "$source/tests/library/convert_file.c" $flags
 sample=$source/corpus/sample-homer.txt
 "$morva" -y -z "$sample" "$scratch/expected.txt"
