@@ -2,8 +2,9 @@
 //
 // The whole converter in one header, for the programs, the tools and the
 // tests: every module's header. The modules themselves include only the
-// headers of what they use (scripts/include-graph.py checks that no two
-// of them include each other in a circle).
+// headers of what they use, and none of them this one or the driver's
+// (scripts/include-graph.py checks that, and that no two of them include
+// each other in a circle).
 #pragma once
 
 #include <cstdint>

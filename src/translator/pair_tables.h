@@ -1,10 +1,7 @@
-// The builders of the compile-time tables that more than one translation
-// unit needs: the byte and vowel tables (as constants of the pair tables),
-// and the byte-pair tables of the Greek loop, built from the decisions of
-// rules.h. Each pair table is built in a translation unit of its own
-// (tables.cpp, tonos_pairs.cpp), which halves the longest compilation.
-// Included only there, and in the tables of the window kernels
-// (kernels/window_tables.cpp), which build the vowel forms again.
+// The builders of the byte-pair tables of the Greek loop, from the forms
+// of tables.h and the decisions of rules.h. Each pair table is built in a
+// translation unit of its own (greek_pairs.cpp, tonos_pairs.cpp), which
+// halves the longest compilation. Included only there.
 #pragma once
 
 #include <array>
@@ -17,31 +14,6 @@
 #include "utf8.h"
 #include "translator/rules.h"
 #include "translator/tables.h"
-
-// ---------------------------------------------------------------------------
-// Bytes and vowels
-// ---------------------------------------------------------------------------
-
-constexpr byte_table::byte_table(int32_t state)
-{
-    for (uint8_t v = 0; accented_chars[v] != '\0'; v++)
-        vowel_number[static_cast<unsigned char>(accented_chars[v])] = v;
-    for (int32_t b = 0; b < 256; b++) {
-        action[static_cast<size_t>(b)] = byte_action_of(state, b);
-        fixed_form[static_cast<size_t>(b)] = utf8_form_of(b < 0x80 ? fixed_character(state, b) : 0);
-    }
-}
-
-constexpr vowel_form_table::vowel_form_table(bool tonos, bool capital)
-{
-    for (size_t v = 0; v < ACCENTED_CHAR_COUNT; v++)
-        for (int32_t a = 0; a <= ACCENT_READ_MASK; a++) {
-            const int32_t set = tonos ? tonos_remap(a) : a;
-            const int32_t letter = accented_chars[v];
-            form[VOWEL_ROW_FIRST + v][static_cast<size_t>(a)] =
-                utf8_form_of(capital ? capital_character(letter, set) : vowel_character(letter, set));
-        }
-}
 
 // ---------------------------------------------------------------------------
 // Greek byte pairs

@@ -1,6 +1,6 @@
 // The decisions of the text translator, one function each: what a byte is,
 // which character a letter, a capital, a vowel with its diacritics or a
-// sigma gives. The byte-by-byte translator (rules.cpp) calls them; the
+// sigma gives. The byte-by-byte translator (translator.cpp) calls them; the
 // compile-time tables of the fast loops (tables.h) are built from them, so
 // that every fast path gives what these functions give.
 #pragma once

@@ -1,10 +1,10 @@
 // The compile-time tables of the text loops (see tables.h), each built from
 // the decisions of rules.h, and the checks of what the loops assume of them;
-// all but the pair table of -U, which tonos_pairs.cpp builds.
+// all but the byte-pair tables of the Greek loop, which greek_pairs.cpp and
+// tonos_pairs.cpp build (see pair_tables.h).
 #include "translator/tables.h"
 
 #include "symbol_tables.h"
-#include "translator/pair_tables.h"
 
 // ---------------------------------------------------------------------------
 // Bytes and vowels
@@ -123,29 +123,3 @@ constexpr capital_table capital_letters;
 static_assert(capital_letters.entry['A'] >> 32 == PLAIN_VOWEL && capital_letters.entry['P'] >> 32 == 2);
 static_assert(capital_letters.entry['S'] >> 32 == PLAIN_STOP && capital_letters.entry['`'] >> 32 == 0);
 static_assert(capital_letters.entry['{'] >> 32 == 1 && capital_letters.entry['}'] >> 32 == 1);
-
-// ---------------------------------------------------------------------------
-// Greek byte pairs
-// ---------------------------------------------------------------------------
-
-static_assert(pair_building::same_bytes_with_and_without_lines(vowel_forms));
-
-constexpr greek_pair_table greek_pairs{vowel_forms};
-
-static_assert(greek_pairs.step[pair_index('A', ')')] == 3 && greek_pairs.step[pair_index('A', 'N')] == 4);
-static_assert(greek_pairs.step[pair_index('S', ' ')] == 3 && greek_pairs.step[pair_index('S', '1')] == PAIR_SIGMA_NUMBER);
-static_assert(greek_pairs.step[pair_index('S', ')')] == PAIR_GIVE_BACK && greek_pairs.step[pair_index('N', '"')] == PAIR_QUOTATION);
-static_assert(greek_pairs.step[pair_index(')', '/')] == PAIR_RUN && greek_pairs.step[pair_index('N', '/')] == 1);
-static_assert(greek_pairs.step[pair_index(0, '/')] == PAIR_RUN && greek_pairs.step[pair_index('=', 'N')] == 2);
-static_assert(greek_pairs.step[pair_index('N', 'A')] == 0 && greek_pairs.step[pair_index('A', 0x80)] == PAIR_STOP);
-static_assert(greek_pairs.line_step[pair_index('A', 0x80)] == 2 && greek_pairs.line_step[pair_index(0x80, 'N')] == 3);
-static_assert(greek_pairs.line_step[pair_index(0x80, 0)] == PAIR_GIVE_BACK);
-static_assert(greek_pairs.prefixed_line_step[pair_index(0x80, '*')] == PAIR_LINE
-              && greek_pairs.prefixed_line_step[pair_index(0x80, 0x80)] == PAIR_GIVE_BACK);
-static_assert(greek_pairs.bytes[pair_index('A', 0x80)] >> HELD_LENGTH_SHIFT == 2);
-static_assert(greek_pairs.step[pair_index('A', '/')] == 3);
-
-constexpr greek_pair_table lower_case_greek_pairs{greek_pairs, lower_case_reading};
-
-static_assert(lower_case_greek_pairs.step[pair_index('a', ')')] == 3 && lower_case_greek_pairs.step[pair_index('s', '1')] == PAIR_SIGMA_NUMBER);
-static_assert(lower_case_greek_pairs.bytes[pair_index('a', 'n')] == greek_pairs.bytes[pair_index('A', 'N')]);

@@ -1,7 +1,8 @@
-// The compile-time tables of the text loops, built in tables.cpp from the
-// decisions of rules.h: per-byte actions and UTF-8 forms, the forms of the
-// vowels with every diacritic set, the Roman and capital entries, the first
-// byte of the sigma look-ahead, and the byte-pair steps of the Greek loop.
+// The compile-time tables of the text loops, built from the decisions of
+// rules.h: per-byte actions and UTF-8 forms, the forms of the vowels with
+// every diacritic set, the Roman and capital entries, the first byte of the
+// sigma look-ahead (all in tables.cpp), and the byte-pair steps of the
+// Greek loop (greek_pairs.cpp and tonos_pairs.cpp, see pair_tables.h).
 #pragma once
 
 #include <array>
@@ -23,7 +24,15 @@ struct byte_table {
     std::array<byte_action, 256> action{};
     std::array<utf8_form, 256> fixed_form{};
     std::array<uint8_t, 256> vowel_number{}; // place of a greek_vowel in accented_chars
-    constexpr explicit byte_table(int32_t state);
+    constexpr explicit byte_table(int32_t state)
+    {
+        for (uint8_t v = 0; accented_chars[v] != '\0'; v++)
+            vowel_number[static_cast<unsigned char>(accented_chars[v])] = v;
+        for (int32_t b = 0; b < 256; b++) {
+            action[static_cast<size_t>(b)] = byte_action_of(state, b);
+            fixed_form[static_cast<size_t>(b)] = utf8_form_of(b < 0x80 ? fixed_character(state, b) : 0);
+        }
+    }
 };
 
 extern const byte_table greek_bytes;
@@ -43,7 +52,16 @@ inline constexpr size_t VOWEL_SETS = ACCENT_READ_MASK + 1;
 
 struct vowel_form_table {
     std::array<std::array<utf8_form, VOWEL_SETS>, VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT> form{};
-    constexpr vowel_form_table(bool tonos, bool capital);
+    constexpr vowel_form_table(bool tonos, bool capital)
+    {
+        for (size_t v = 0; v < ACCENTED_CHAR_COUNT; v++)
+            for (int32_t a = 0; a <= ACCENT_READ_MASK; a++) {
+                const int32_t set = tonos ? tonos_remap(a) : a;
+                const int32_t letter = accented_chars[v];
+                form[VOWEL_ROW_FIRST + v][static_cast<size_t>(a)] =
+                    utf8_form_of(capital ? capital_character(letter, set) : vowel_character(letter, set));
+            }
+    }
 };
 
 extern const vowel_form_table vowel_forms;

@@ -1,4 +1,4 @@
-// The text translator (translator/rules.cpp; its decisions in
+// The text translator (translator/translator.cpp; its decisions in
 // translator/rules.h): runs of Beta Code text into the output buffer.
 #pragma once
 

@@ -2,7 +2,6 @@
 // the kernels assume of them.
 #include "translator/kernels/window_tables.h"
 
-#include "translator/pair_tables.h"
 
 constexpr window_lookup window_classes{window_class_of};
 constexpr window_lookup window_values{window_value_of};

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "line_start.h"
-#include "morva.h"
+#include "state.h"
 #include "translator/rules.h"
 #include "translator/tables.h"
 
