@@ -236,36 +236,25 @@ void append_bracket(TextBuffer &text, int32_t number)
     append_text(text, "] ");
 }
 
-// -X: "\n[%d.%d] " with w and x when both changed, "\n[%d] " with x when
-// only x changed, nothing while x stays as last printed.
-void build_changed_x_prefix(TextBuffer &text)
+// -X and -Y: "\n[%d.%d] " with the outer and the inner level when both
+// changed since they were last printed, "\n[%d] " with the inner one when
+// only it changed, nothing while the inner one stays as last printed. -X
+// prints w and x, -Y x and y; printed holds what was last printed of each.
+// It runs at every line, and is inlined into citation_prefix.
+[[gnu::always_inline]] inline void build_changed_bracket_prefix(TextBuffer &text, int32_t outer_level,
+                                                                int32_t &outer_printed, int32_t inner_level,
+                                                                int32_t &inner_printed)
 {
-    int32_t w = icitation[LEVEL_W];
-    int32_t x = icitation[LEVEL_X];
-    if (x == prev_cit_x)
+    const int32_t outer = icitation[outer_level];
+    const int32_t inner = icitation[inner_level];
+    if (inner == inner_printed)
         return;
-    prev_cit_x = x;
-    if (w != prev_cit_w) {
-        prev_cit_w = w;
-        append_bracket(text, w, x);
+    inner_printed = inner;
+    if (outer != outer_printed) {
+        outer_printed = outer;
+        append_bracket(text, outer, inner);
     } else {
-        append_bracket(text, x);
-    }
-}
-
-// -Y: the same one level further in, with x and y.
-void build_changed_y_prefix(TextBuffer &text)
-{
-    int32_t x = icitation[LEVEL_X];
-    int32_t y = icitation[LEVEL_Y];
-    if (y == prev_cit_y)
-        return;
-    prev_cit_y = y;
-    if (x != prev_cit_x) {
-        prev_cit_x = x;
-        append_bracket(text, x, y);
-    } else {
-        append_bracket(text, y);
+        append_bracket(text, inner);
     }
 }
 
@@ -357,9 +346,9 @@ const char *citation_prefix()
     if (opt_blank)
         append_char(text, '\t');
     else if (opt_ebook_cit_x)
-        build_changed_x_prefix(text);
+        build_changed_bracket_prefix(text, LEVEL_W, prev_cit_w, LEVEL_X, prev_cit_x);
     else if (opt_ebook_cit_y)
-        build_changed_y_prefix(text);
+        build_changed_bracket_prefix(text, LEVEL_X, prev_cit_x, LEVEL_Y, prev_cit_y);
     return finish_text(text);
 }
 
