@@ -113,14 +113,8 @@ fuzz_case decode(const uint8_t *data, size_t size)
 bool asks_for_too_many_blanks(const std::string &input)
 {
     for (size_t i = 0; i < input.size(); i++) {
-        if (input[i] != '^')
-            continue;
-        int64_t n = 0;
-        for (size_t k = i + 1; k < input.size() && input[k] >= '0' && input[k] <= '9'; k++) {
-            n = std::min<int64_t>(n * 10 + (input[k] - '0'), INT32_MAX);
-            if (blanks_of_code(static_cast<int32_t>(n)) > BLANKS_MAX)
-                return true;
-        }
+        if (input[i] == '^' && blanks_asked_at(input, i) > BLANKS_MAX)
+            return true;
     }
     return false;
 }

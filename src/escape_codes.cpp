@@ -13,6 +13,7 @@
 #include "state.h"
 #include "quotation.h"
 #include "symbol_tables.h"
+#include "translator/rules.h"
 
 namespace {
 
@@ -131,6 +132,17 @@ void trace_bracket(int32_t ch, int32_t n)
 }
 
 } // namespace
+
+int32_t blanks_asked_at(const std::string &text, size_t caret)
+{
+    // Positions past the largest 32-bit one are not read (no text that
+    // large is converted in one piece).
+    const size_t last = std::min<size_t>(text.size(), INT32_MAX);
+    if (caret >= last)
+        return blanks_of_code(0);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.c_str());
+    return blanks_of_code(read_number_in(bytes, static_cast<int32_t>(caret) + 1, static_cast<int32_t>(last)).value);
+}
 
 void handle_escape_codes(int32_t ch, int32_t n)
 {

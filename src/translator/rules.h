@@ -187,30 +187,44 @@ constexpr int32_t fixed_character(int32_t state, int32_t b)
 // A number has at most this many digits; one more makes it incomplete.
 inline constexpr int32_t NUMBER_DIGITS_READ = 31;
 
-// The decimal number at pos in input_buffer, as getnum reads it: its
-// value (0 without digits, saturated at the largest 32-bit number rather
-// than overflowing), the position after its digits, and whether it is
-// complete. It is not when a 32nd digit is read (those 32 are consumed) or
-// the digits reach the buffer end; its value is then -1.
+// The decimal number at pos of bytes, whose last byte is at last, as getnum
+// reads it: its value (0 without digits, saturated at the largest 32-bit
+// number rather than overflowing), the position after its digits, and
+// whether it is complete. It is not when a 32nd digit is read (those 32
+// are consumed) or the digits run past last; its value is then -1.
 struct number_read {
     int32_t value;
     int32_t end;
     bool complete;
 };
 
-inline number_read read_number(int32_t pos)
+constexpr number_read read_number_in(const unsigned char *bytes, int32_t pos, int32_t last)
 {
     int64_t value = 0;
     for (int32_t digits = 0;; digits++) {
-        if (pos > INPUT_LAST || digits > NUMBER_DIGITS_READ)
+        if (pos > last || digits > NUMBER_DIGITS_READ)
             return {-1, pos, false};
-        const int32_t b = input_buffer[pos];
+        const int32_t b = bytes[pos];
         if (!is_digit(b))
             return {static_cast<int32_t>(value), pos, true};
         value = std::min<int64_t>(value * 10 + (b - '0'), INT32_MAX);
         pos++;
     }
 }
+
+// The number at the bound last, and after 32 digits.
+namespace number_reading_checks {
+constexpr unsigned char digits_then_letter[] = "^12a";
+constexpr unsigned char digits_to_the_end[] = "^12";
+constexpr unsigned char too_long[] = "^00000000000000000000000000000001 ";
+static_assert(read_number_in(digits_then_letter, 1, 3).value == 12 && read_number_in(digits_then_letter, 1, 3).end == 3);
+static_assert(read_number_in(digits_then_letter, 3, 3).value == 0 && read_number_in(digits_then_letter, 3, 3).complete);
+static_assert(!read_number_in(digits_to_the_end, 1, 2).complete && read_number_in(digits_to_the_end, 1, 2).value == -1);
+static_assert(!read_number_in(too_long, 1, 33).complete && read_number_in(too_long, 1, 33).end == 33);
+} // namespace number_reading_checks
+
+// The number at pos in input_buffer, up to the buffer end.
+inline number_read read_number(int32_t pos) { return read_number_in(input_buffer, pos, INPUT_LAST); }
 
 // The diacritics of a capital: those written between "*" and the letter
 // (read_accent_run from the byte after "*"), and, only when there are

@@ -5,6 +5,7 @@
 // outputs too large for a case file in tests/programs/test_driver.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "morva.h"
+#include "session.h"
 
 namespace {
 
@@ -82,6 +84,31 @@ TEST_F(EscapeCodes, DollarAndAmpersandSwitchStateClearAccentsAndIgnoreTheNumber)
         EXPECT_EQ(betastate, c.to) << c.code << c.n;
         EXPECT_EQ(accents, 0) << c.code << c.n;
         EXPECT_EQ(output(), "") << c.code << c.n;
+    }
+}
+
+// blanks_asked_at, by which the disc-table reader and the fuzz target bound
+// a text, reads the digits after "^" as the converter does: it counts the
+// blanks that converting the text writes: at the end of the text, with
+// leading zeros, with 31 digits and after 32 (an incomplete number, one
+// blank).
+TEST(BlanksAsked, AreTheBlanksTheConversionWrites)
+{
+    const std::string texts[] = {"^", "a^", "^a", "^3", "a^4b", "^8", "^400", "^0004", "^12&a",
+                                 "^" + std::string(30, '0') + "8a", "^" + std::string(40, '9')};
+    for (const std::string &text : texts) {
+        std::string converted;
+        {
+            conversion_session session;
+            std::memcpy(input_buffer, text.data(), text.size());
+            input_buffer[text.size()] = 0; // as a chunk ends
+            testing::internal::CaptureStderr();
+            beta_code(static_cast<int32_t>(text.size()));
+            testing::internal::GetCapturedStderr();
+            converted.assign(output_buffer, static_cast<size_t>(optr));
+        }
+        const auto blanks = std::count(converted.begin(), converted.end(), ' ');
+        EXPECT_EQ(blanks_asked_at(text, text.find('^')), blanks) << text;
     }
 }
 

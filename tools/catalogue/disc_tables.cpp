@@ -410,16 +410,6 @@ void read_library(cursor &c, author_table &table)
     }
 }
 
-// The blanks that a "^" code asks for with the digits at from, the number
-// saturated far above any bound that matters.
-int64_t blanks_asked(const std::string &text, size_t from)
-{
-    int64_t number = 0;
-    for (size_t i = from; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); i++)
-        number = std::min<int64_t>(number * 10 + (text[i] - '0'), INT32_MAX);
-    return blanks_of_code(static_cast<int32_t>(number));
-}
-
 // Puts a converted text of an ID table where it was read.
 void place_text(idt_table &table, const pending_text &text, const std::string &converted)
 {
@@ -485,7 +475,7 @@ std::optional<std::string> roman_text(const std::string &beta_code_text)
         digits = std::isdigit(byte) ? digits + 1 : 0;
         if (digits > max_field_digits)
             return std::nullopt;
-        if (byte == '^' && blanks_asked(beta_code_text, i + 1) >= max_field_blanks)
+        if (byte == '^' && blanks_asked_at(beta_code_text, i) >= max_field_blanks)
             return std::nullopt;
     }
     std::string text;
