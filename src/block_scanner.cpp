@@ -76,7 +76,7 @@ int32_t process_beta(int32_t size)
         std::fprintf(message_stream, "\n\nmorva: process_beta - %d bytes, iptr = %4.4x, iptr_max = %4.4x", size, iptr, end);
     while (iptr <= INPUT_LAST && iptr < end) {
         const int32_t byte = input_buffer[iptr];
-        if (byte >= 0x80 || id_pending_count > 0) {
+        if (is_id_code_byte(byte) || id_pending_count > 0) {
             if (text_paths.fast_codes && take_next_line_code(end)) {
                 // The text byte follows: the line starts at once.
                 open_line();

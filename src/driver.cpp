@@ -10,6 +10,7 @@
 
 #include "block_scanner.h"
 #include "driver.h"
+#include "input_kind.h"
 #include "line_records.h"
 #include "normalise.h"
 #include "output.h"
@@ -364,6 +365,17 @@ int32_t convert_chunks(run_files *files, int32_t chunk_end)
     }
 }
 
+// A UTF-8 text is no Beta Code, and what it converts to means nothing:
+// said once, from the first chunk (first_chunk_end bytes), and the
+// conversion goes on as for any input.
+void warn_of_utf8_text(int32_t first_chunk_end)
+{
+    if (first_chunk_end > 0 &&
+        input_kind_of(input_buffer, static_cast<size_t>(first_chunk_end), first_chunk_end < INPUT_SIZE) ==
+            InputKind::utf8_text)
+        std::fputs("morva: warning: the input is UTF-8 text, not Beta Code\n", error_stream);
+}
+
 } // namespace
 
 int32_t morva(const char *input_path, const char *output_path)
@@ -382,6 +394,7 @@ int32_t morva(const char *input_path, const char *output_path)
         close(files.input_fd);
         return 1;
     }
+    warn_of_utf8_text(first_chunk_end);
     if (open_output(&files) != 0)
         return 1;
 

@@ -338,7 +338,7 @@ int32_t id_code(int32_t size)
 
     while (result == 0 && iptr < end) {
         int32_t lead = input_buffer[iptr];
-        if (lead < 0x80 || optr > ID_OUTPUT_FULL)
+        if (!is_id_code_byte(lead) || optr > ID_OUTPUT_FULL)
             break;
         int32_t length = code_length(&input_buffer[iptr], end - iptr);
         if (length == INCOMPLETE) {

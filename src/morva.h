@@ -16,6 +16,7 @@
 #include "driver.h"
 #include "escape_codes.h"
 #include "id_code.h"
+#include "input_kind.h"
 #include "normalise.h"
 #include "output.h"
 #include "state.h"

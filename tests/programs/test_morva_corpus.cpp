@@ -300,9 +300,12 @@ TEST_F(MorvaCorpus, NormalisationInPiecesKeepsEveryCombiningMarkWithItsLetter)
     // Roman "e+" gives e and a combining diaeresis, 3 bytes: 1.2 MB of
     // letters each followed by its mark, normalised in pieces by morva, and
     // not one mark may be cut off from its letter (a mark ends at 1 MiB).
+    // A next-line code first, as before every line of a corpus file, makes
+    // it Beta Code (a file without one ID code is left alone); its line
+    // feed and "abc" are the four bytes before the marks.
     fs::path latin = root / "LATIN";
     fs::create_directory(latin);
-    std::string text = "abcd";
+    std::string text = "\x80" "abc";
     for (int k = 0; k < 400000; ++k)
         text += "e+";
     test_support::write_file(latin / "DIAERESIS.TXT", text);
@@ -313,7 +316,7 @@ TEST_F(MorvaCorpus, NormalisationInPiecesKeepsEveryCombiningMarkWithItsLetter)
     UErrorCode code = U_ZERO_ERROR;
     const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(code);
     ASSERT_TRUE(U_SUCCESS(code));
-    std::string expected = "abcd";
+    std::string expected = "\nabc";
     for (int k = 0; k < 400000; ++k)
         expected += "\u00EB";
     EXPECT_TRUE(normalize(raw, *nfc) == expected);
@@ -759,6 +762,48 @@ TEST_F(MorvaCorpus, EntriesThatAreNotRegularFilesAreReportedAndLeftAlone)
         EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
     EXPECT_EQ(names_in(dest), (std::set<std::string>{"LINKED.txt", "TLG0001.txt"}));
     EXPECT_TRUE(read_file(dest / "LINKED.txt") == read_file(dest / "TLG0001.txt"));
+}
+
+TEST_F(MorvaCorpus, FilesThatAreNoBetaCodeAreSkippedSaidAndCountedAndLeftOutOfTheCatalogue)
+{
+    // A first run's UTF-8 outputs given again as SOURCE_DIR: nothing of
+    // them is converted into blank lines, and DEST_DIR gets no file.
+    fs::path disc = root / "DISC";
+    fs::create_directory(disc);
+    for (const char *name : {"AUTHTAB.DIR", "TLG0012.IDT", "LAT0690.IDT", "LAT0448.IDT", "TLG0012.TXT", "LAT0690.TXT"})
+        fs::copy_file(fs::path(MORVA_DISC_DIR) / name, disc / name);
+    ProgramRun first = corpus({"-q", disc.string(), (root / "first").string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ProgramRun again = corpus({(root / "first").string(), dest.string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    const uintmax_t bytes_in = fs::file_size(root / "first/LAT0690.txt") + fs::file_size(root / "first/TLG0012.txt");
+    EXPECT_EQ(again.err.substr(0, again.err.rfind("; ")),
+              "morva-corpus: LAT0690.txt: UTF-8 text, not Beta Code; left alone\n"
+              "morva-corpus: TLG0012.txt: UTF-8 text, not Beta Code; left alone\n"
+              "morva-corpus: 2 files: 0 converted (0 Greek, 0 Latin), 0 failed, 2 skipped (not Beta Code); " +
+                  std::to_string(bytes_in) + " bytes in, 0 bytes out");
+    EXPECT_EQ(names_in(dest), std::set<std::string>{});
+
+    // Beside a text of the disc: its Unicode source, and a text without
+    // one ID code. The catalogue names an output for the converted one
+    // alone, and scans neither of the others.
+    fs::copy_file(fs::path(MORVA_CORPUS_DIR) / "text/tlg0012.tlg001.txt", disc / "TLG0012.TXT",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(MORVA_CORPUS_DIR) / "caesar-lat0448.txt", disc / "LAT0448.TXT");
+    test_support::write_file(disc / "LAT0690.TXT", "ARMA VIRUMQUE CANO\n");
+    fs::remove_all(dest);
+    ProgramRun mixed = corpus({disc.string(), dest.string()});
+    EXPECT_EQ(mixed.status, 0) << mixed.err;
+    for (const char *line : {"morva-corpus: LAT0690.TXT: no ID codes, not Beta Code; left alone\n",
+                             "morva-corpus: TLG0012.TXT: UTF-8 text, not Beta Code; left alone\n",
+                             "morva-corpus: 3 files: 1 converted (0 Greek, 1 Latin), 0 failed, 2 skipped (not Beta Code); "})
+        EXPECT_NE(mixed.err.find(line), std::string::npos) << line << "\n" << mixed.err;
+    EXPECT_EQ(std::count(mixed.err.begin(), mixed.err.end(), '\n'), 3) << mixed.err;
+    EXPECT_EQ(names_in(dest), (std::set<std::string>{"LAT0448.txt", "catalogue.json", "catalogue.tsv"}));
+    const std::string catalogue = read_file(dest / "catalogue.tsv");
+    EXPECT_NE(catalogue.find("\tLAT0448.txt\t"), std::string::npos) << catalogue;
+    EXPECT_EQ(catalogue.find("LAT0690.txt"), std::string::npos) << catalogue;
+    EXPECT_EQ(catalogue.find("TLG0012.txt"), std::string::npos) << catalogue;
 }
 
 TEST_F(MorvaCorpus, NamesUpToTheLongestThatFitsConvert)

@@ -72,12 +72,20 @@ struct Job {
     bool done = false;
     bool failed = false;
     bool skipped = false;               // not converted because of an interruption
+    std::string left_alone;             // why it is no Beta Code, which is not converted
     std::string warning;                // the text contradicts the language chosen
     std::string message;                // morva's messages
     std::string failure;                // why it failed
 };
 
 extern Settings settings;
+
+// Whether the job's outputs were put in place: it neither failed nor was
+// left alone.
+inline bool converted(const Job &job)
+{
+    return !job.failed && job.left_alone.empty();
+}
 
 // True when each input gives a directory of per-work files: with -W, and
 // for TEI (one document per work).

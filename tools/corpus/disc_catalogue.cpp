@@ -62,19 +62,22 @@ bool put_row(catalogue_files &files, const disc::catalogue_row &row)
 bool catalogue_job(catalogue_files &files, size_t index)
 {
     const Job &job = jobs[index];
-    disc::text_scan scan =
-        disc::scan_text((settings.source / job.name).string(), job.language == Language::latin, &interrupted);
+    // A file that is no Beta Code is not scanned: its rows are those of
+    // the tables alone, with no output.
+    disc::text_scan scan;
+    if (job.left_alone.empty())
+        scan = disc::scan_text((settings.source / job.name).string(), job.language == Language::latin, &interrupted);
     if (scan.stopped)
         return false;
     if (!scan.error.empty())
         std::fprintf(stderr, "morva-corpus: catalogue: %s\n", scan.error.c_str());
     std::map<std::string, std::vector<std::string>> outputs;
-    if (!job.failed)
+    if (converted(job))
         outputs = work_outputs[index];
-    if (!per_work_outputs() && !job.failed)
+    if (!per_work_outputs() && converted(job))
         for (const disc::work_scan &work : scan.works)
             outputs[disc::work_file_key(work.work)] = {published_name(index)};
-    disc::rows_for_file(tables, job.name, scan, job.failed ? "" : language_name(job.language), outputs,
+    disc::rows_for_file(tables, job.name, scan, converted(job) ? language_name(job.language) : "", outputs,
                         [&files](const disc::catalogue_row &row) { return put_row(files, row); });
     return !interrupted;
 }

@@ -16,6 +16,7 @@
 
 #include "corpus.h"
 #include "disc_catalogue.h"
+#include "input_kind.h"
 #include "language.h"
 #include "progress.h"
 #include "spawn.h"
@@ -95,6 +96,28 @@ std::string sample_of(int fd)
     ssize_t got = pread(fd, sample.data(), sample.size(), 0);
     sample.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return sample;
+}
+
+// Why a file whose start is sample is no Beta Code (UTF-8 text, say a
+// converted output given again, or text without one ID code), or an empty
+// text when it may be Beta Code. Such a file would convert into blank
+// lines and noise: it is left alone, and said so. An empty sample (an
+// empty file, or one that cannot be read, which its conversion reports)
+// is not judged.
+std::string why_no_beta_code(const std::string &sample)
+{
+    if (sample.empty())
+        return "";
+    const auto *bytes = reinterpret_cast<const unsigned char *>(sample.data());
+    switch (input_kind_of(bytes, sample.size(), sample.size() < language_sample_size)) {
+    case InputKind::utf8_text:
+        return "UTF-8 text, not Beta Code; left alone";
+    case InputKind::no_id_code:
+        return "no ID codes, not Beta Code; left alone";
+    case InputKind::beta_code:
+        break;
+    }
+    return "";
 }
 
 // The words of the morva run: -r for Latin, --nfc or --nfd, --lower-case,
@@ -222,7 +245,13 @@ void convert_job(size_t index)
     std::string failure;
     int input_fd = open_source(job, failure);
     if (input_fd >= 0) {
-        LanguageChoice choice = choose_language(job.name, sample_of(input_fd));
+        const std::string sample = sample_of(input_fd);
+        job.left_alone = why_no_beta_code(sample);
+        if (!job.left_alone.empty()) {
+            close(input_fd);
+            return;
+        }
+        LanguageChoice choice = choose_language(job.name, sample);
         job.language = choice.language;
         job.warning = choice.warning;
         failure = convert_into_temporary(index, input_fd);

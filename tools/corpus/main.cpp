@@ -47,18 +47,20 @@ void catch_signals()
 // counts as a failure beside the files.
 void print_summary(bool catalogue_written)
 {
-    size_t failed = 0, greek = 0, latin = 0;
+    size_t failed = 0, left_alone = 0, greek = 0, latin = 0;
     uintmax_t bytes_out = 0;
     for (const Job &job : jobs) {
         failed += job.failed;
-        greek += !job.failed && job.language == Language::greek;
-        latin += !job.failed && job.language == Language::latin;
+        left_alone += !job.left_alone.empty();
+        greek += converted(job) && job.language == Language::greek;
+        latin += converted(job) && job.language == Language::latin;
         bytes_out += job.bytes_out;
     }
+    const std::string skipped = left_alone > 0 ? ", " + std::to_string(left_alone) + " skipped (not Beta Code)" : "";
     std::fprintf(stderr,
-                 "morva-corpus: %zu files: %zu converted (%zu Greek, %zu Latin), %zu failed; %s"
+                 "morva-corpus: %zu files: %zu converted (%zu Greek, %zu Latin), %zu failed%s; %s"
                  "%ju bytes in, %ju bytes out; %.1f s\n",
-                 jobs.size(), jobs.size() - failed, greek, latin, failed,
+                 jobs.size(), jobs.size() - failed - left_alone, greek, latin, failed, skipped.c_str(),
                  catalogue_written ? "" : "catalogue not written; ", bytes_total, bytes_out, seconds_since_start());
 }
 

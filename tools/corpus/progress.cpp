@@ -94,9 +94,11 @@ namespace {
 // Prints the messages of one finished file; state_mutex is held.
 void report_job(const Job &job)
 {
-    if (job.skipped || (job.message.empty() && job.warning.empty() && !job.failed))
+    if (job.skipped || (job.message.empty() && job.warning.empty() && job.left_alone.empty() && !job.failed))
         return;
     clear_progress_bar();
+    if (!job.left_alone.empty())
+        std::fprintf(stderr, "morva-corpus: %s: %s\n", job.name.c_str(), job.left_alone.c_str());
     if (!job.warning.empty())
         std::fprintf(stderr, "morva-corpus: %s: %s\n", job.name.c_str(), job.warning.c_str());
     size_t shown = 0, hidden = 0, start = 0;
