@@ -74,6 +74,7 @@ void close_record()
 {
     pass_record_text(optr);
     record_sink->close(record_sink->context, record_title_code != 0, record_hyphen_joined != 0);
+    record_noted = 0;
 }
 
 } // namespace
@@ -93,11 +94,15 @@ void begin_line_record()
     if (record_sink == nullptr)
         return;
     open_record(true, optr);
+    // What the converter noted in the line-start text is not the record's.
+    record_noted = 0;
     // An open overlay puts its mark after the line feed too: the line's
-    // text begins with it, as a reader of the output sees the line.
+    // text begins with it, as a reader of the output sees the line. The
+    // mark is a combining character: the record is left to the normaliser.
     if (quasi_bracket_code != 0 && !opt_nospace && record_sink->text != nullptr) {
         const utf8_form mark = utf8_form_of(quasi_bracket_code);
         record_sink->text(record_sink->context, mark.bytes.data(), mark.length);
+        record_noted = 1;
     }
 }
 

@@ -398,9 +398,17 @@ int32_t start_normaliser()
 
 void note_unnormalised(int32_t position)
 {
+    if (!normal_notes_only)
+        return;
+    // A line record is normalised whole when it closes: the note says
+    // only that the open one needs it.
+    if (record_sink != nullptr) {
+        record_noted = 1;
+        return;
+    }
     // The next piece begins after what was written out already.
     position -= output_written;
-    if (!normal_notes_only || position >= normal_marked_from)
+    if (position >= normal_marked_from)
         return;
     if (normal_mark_count > 0 && position <= normal_marks[normal_mark_count - 1]) {
         // Never seen, as the output only grows between pieces; a place
@@ -494,7 +502,7 @@ int32_t flush_normalised()
 
 namespace {
 
-// Where ICU puts the normalised text of normalise_text: straight to the
+// Where ICU puts the normalised text of normalise_record_text: straight to the
 // caller's function.
 class AppendSink : public icu::ByteSink {
 public:
@@ -508,17 +516,21 @@ private:
 
 } // namespace
 
-int32_t normalise_text(const char *text, int32_t count, void (*append)(void *, const char *, int32_t),
-                       void *context)
+int32_t normalise_record_text(const char *text, int32_t count, void (*append)(void *, const char *, int32_t),
+                              void *context)
 {
-    if (opt_normal_form == NORMAL_NONE || count == 0) {
+    // With --nfc the converter writes NFC itself but for the characters it
+    // notes: a record without a note is NFC already.
+    const bool nfc_already = normal_notes_only && nfc_from_tonos_forms() && record_noted == 0;
+    if (opt_normal_form == NORMAL_NONE || count == 0 || nfc_already) {
         append(context, text, count);
         return 0;
     }
     if (normaliser == nullptr && start_normaliser() != 0)
         return -1;
-    // With --nfc the converter writes the tonos forms itself, so most lines
-    // are NFC already: ICU's quick check finds that without making a copy.
+    // Many records are in the normal form already (most noted characters
+    // are, and so is Roman text without marks): ICU's quick check finds
+    // that without making a copy.
     UErrorCode code = U_ZERO_ERROR;
     if (normaliser->isNormalizedUTF8(icu::StringPiece(text, count), code) && U_SUCCESS(code)) {
         append(context, text, count);

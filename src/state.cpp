@@ -54,6 +54,7 @@ int32_t record_phase;                // RECORD_NONE, RECORD_LINE_START or RECORD
 int32_t record_text_from;            // output_buffer position of the open record's text not yet passed on
 int32_t record_title_code;           // 1: the current line holds the title code "{1"
 int32_t record_hyphen_joined;        // 1: -N dropped a hyphen at the end of the current line
+int32_t record_noted;                // 1: the converter noted a character of the open record's text (note_unnormalised)
 
 // --- Per-work files of this run --------------------------------------------
 char work_files[WORK_FILES_MAX][WORK_NAME_SIZE]; // names of the per-work files this run opened
@@ -142,6 +143,7 @@ void reset_state()
     record_text_from = 0;
     record_title_code = 0;
     record_hyphen_joined = 0;
+    record_noted = 0;
 
     work_files_count = 0;
 

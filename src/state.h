@@ -151,6 +151,7 @@ extern int32_t record_phase;
 extern int32_t record_text_from;
 extern int32_t record_title_code;
 extern int32_t record_hyphen_joined;
+extern int32_t record_noted;
 
 // Per-work files opened by this run (-W).
 extern char work_files[WORK_FILES_MAX][WORK_NAME_SIZE];
@@ -222,12 +223,12 @@ void reset_state();
 
 // True when --nfc takes the converter's NFC forms: on the fast paths, and
 // without -V, whose trace shows how full the output buffer is, as with the
-// forms of the plain output, and not for line records, whose texts are in
-// the plain forms. (The reference path, -V and the records leave all of
-// NFC to the normaliser.)
+// forms of the plain output. Line records take them too: their texts are
+// then NFC but for the characters noted (record_noted). (The reference
+// path and -V leave all of NFC to the normaliser.)
 inline bool nfc_from_tonos_forms()
 {
-    return opt_normal_form == NORMAL_NFC && fast_paths && !opt_verbose && record_sink == nullptr;
+    return opt_normal_form == NORMAL_NFC && fast_paths && !opt_verbose;
 }
 
 // True when vowels take the tonos forms of the Greek and Coptic block where

@@ -345,15 +345,17 @@ inline outcome convert_file(const Words &words, const std::string &input_path, c
 // ---------------------------------------------------------------------------
 
 // The records of one conversion, put together again as the text output
-// would hold them: each record's text, after a line feed (nothing with -N)
-// when a line start opened it.
+// would hold them: each record's text in the normal form of the options
+// (normalise_record_text), after a line feed (nothing with -N) when a line
+// start opened it.
 struct record_run {
     int32_t status = -1;
     std::string joined;
     std::string line_start; // "\n", or "" with -N
+    std::string text;       // the open record's text as the converter gave it
     size_t records = 0;
     bool open = false;      // a record is open (open and close must pair)
-    std::string fault;      // a call out of order
+    std::string fault;      // a call out of order, or a failed normalisation
 };
 
 inline void record_opened(void *context, const line_citation &, bool after_line_start)
@@ -363,6 +365,7 @@ inline void record_opened(void *context, const line_citation &, bool after_line_
         run.fault = "a record opened inside another";
     run.open = true;
     run.records++;
+    run.text.clear();
     if (after_line_start)
         run.joined += run.line_start;
 }
@@ -372,7 +375,12 @@ inline void record_text(void *context, const char *bytes, int32_t count)
     auto &run = *static_cast<record_run *>(context);
     if (!run.open)
         run.fault = "text outside a record";
-    run.joined.append(bytes, static_cast<size_t>(count));
+    run.text.append(bytes, static_cast<size_t>(count));
+}
+
+inline void append_record_text(void *context, const char *bytes, int32_t count)
+{
+    static_cast<std::string *>(context)->append(bytes, static_cast<size_t>(count));
 }
 
 inline void record_closed(void *context, bool, bool)
@@ -381,11 +389,14 @@ inline void record_closed(void *context, bool, bool)
     if (!run.open)
         run.fault = "a record closed twice";
     run.open = false;
+    if (normalise_record_text(run.text.data(), static_cast<int32_t>(run.text.size()), append_record_text,
+                              &run.joined)
+        != 0)
+        run.fault = "a record's text could not be normalised";
 }
 
 // The option words without those that only shape the line starts (the
-// work header, the prefixes, -e), -W, which records ignore, and --nfc and
-// --nfd, whose forms the records leave to normalise_text.
+// work header, the prefixes, -e) and -W, which records ignore.
 inline Words without_line_start_options(const Words &words)
 {
     Words kept;
@@ -396,8 +407,6 @@ inline Words without_line_start_options(const Words &words)
             continue;
         }
         if (w.size() == 2 && w[0] == '-' && std::string("BXYvwxyzabcdW").find(w[1]) != std::string::npos)
-            continue;
-        if (w == "--nfc" || w == "--nfd")
             continue;
         kept.push_back(w);
     }
@@ -425,8 +434,10 @@ inline record_run records_of(const Words &words, const std::string &input_path, 
 }
 
 // What differs between the line records of input with words and the text
-// output of the same conversion (fast, its files): the records joined are
-// the output when the options give plain line starts and one output file;
+// output of the same conversion (fast, its files): the records joined, each
+// normalised on its own with --nfc or --nfd (on the fast path by the notes
+// of the converter, on the reference path by ICU), are the output when the
+// options give plain line starts and one output file;
 // with other options they are the records of the options without those
 // that shape the line starts. The records of the fast and the reference
 // path agree. "" when nothing differs.

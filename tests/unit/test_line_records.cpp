@@ -57,7 +57,7 @@ void closed(void *context, bool heading, bool hyphen_joined)
     record &r = static_cast<records *>(context)->back();
     r.heading = heading;
     r.hyphen_joined = hyphen_joined;
-    ASSERT_EQ(normalise_text(r.raw.data(), static_cast<int32_t>(r.raw.size()), append_to, &r.text), 0);
+    ASSERT_EQ(normalise_record_text(r.raw.data(), static_cast<int32_t>(r.raw.size()), append_to, &r.text), 0);
 }
 
 // The records of the file at path; options: -r, and the normal form.

@@ -48,7 +48,7 @@ void closed(void *context, bool heading, bool hyphen_joined)
     g.record.heading = heading;
     g.record.hyphen_joined = hyphen_joined;
     g.record.text.clear();
-    if (normalise_text(g.raw.data(), static_cast<int32_t>(g.raw.size()), append_text, &g.record.text) != 0)
+    if (normalise_record_text(g.raw.data(), static_cast<int32_t>(g.raw.size()), append_text, &g.record.text) != 0)
         g.failed = true;
     (*g.each)(g.record);
 }
