@@ -147,7 +147,7 @@ text_scan scan_text(const std::string &path, bool roman, const std::atomic<int> 
         fold_leading_bytes(s.result);
     if (s.result.works.size() == 1 && s.result.works[0].lines == 0 && s.result.works[0].work.empty())
         s.result.works.clear();
-    return s.result;
+    return std::move(s.result);
 }
 
 } // namespace disc
