@@ -31,6 +31,7 @@
 #include "normalise.h"
 #include "output_file.h"
 #include "state.h"
+#include "translator/kernels/kernels.h"
 
 namespace {
 
@@ -188,10 +189,12 @@ const decomposed_form *decomposition_at(const unsigned char *text, int32_t at, i
 // the Greek blocks through the table of their NFD forms, everything else
 // (in NFD already) as it is. Each NFD form starts with a letter, which
 // nothing before it reorders or composes with, so the forms need no
-// further look.
+// further look. The NFD window kernel in use (kernels.h) takes what it
+// can; the loop below the rest, and all of it when there is none.
 int32_t decompose_into_output(const char *text, int32_t count)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    const nfd_window_kernel decompose_kernel = nfd_window_kernel_in_use();
     int32_t at = 0;
     while (at < count) {
         if (normalised_length > NORMALISED_BATCH_SIZE - DECOMPOSED_MAX && write_normalised_bytes() < 0)
@@ -199,6 +202,11 @@ int32_t decompose_into_output(const char *text, int32_t count)
         // Local positions: stores through a char pointer would otherwise
         // make the compiler reload the global count after each one.
         char *out = normalised + normalised_length;
+        if (decompose_kernel != nullptr) {
+            const nfd_cursor taken = decompose_kernel(bytes + at, bytes + count, out, normalised + NORMALISED_BATCH_SIZE);
+            at = static_cast<int32_t>(taken.p - bytes);
+            out = taken.out;
+        }
         const char *const room_end = normalised + NORMALISED_BATCH_SIZE - DECOMPOSED_MAX;
         while (at < count && out <= room_end) {
             if (bytes[at] < 0x80) {

@@ -29,6 +29,7 @@ std::FILE *error_stream = stderr;   // reports of failures
 int32_t fast_paths = 1;                     // 1: whole runs of text and line codes at once; 0: byte by byte (the tests compare)
 text_path_choice text_paths;               // the run's choice of paths (see morva.h)
 int32_t text_kernel_choice = -1;           // the window kernel in use (a text_kernel), -1 before the first run; kept by reset_state
+int32_t text_kernel_named;                 // 1 when MORVA_KERNEL or the test hook chose it; kept by reset_state
 int64_t line_starts;                        // line starts opened in the run
 int32_t betastate = GREEK;                  // GREEK (1) or ROMAN (2)
 int32_t accents;                            // diacritic bit set 0..31, 32..34 after the -U remap

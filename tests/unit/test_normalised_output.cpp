@@ -19,6 +19,7 @@
 #include "files.h"
 #include "quotation.h"
 #include "symbol_tables.h"
+#include "translator/kernels/kernels.h"
 #include "translator/tables.h"
 
 namespace {
@@ -295,6 +296,77 @@ TEST(NormalisedOutput, LongRunWithoutBoundaryIsWrittenWhole)
     // One piece with a note at every acute.
     EXPECT_EQ(normalise_in_pieces(text, {}, NORMAL_NFC, t / "out", notes::every_unstable_character),
               icu_normal_form(text, NORMAL_NFC));
+}
+
+// Text as the converter writes it, unnoted, with --nfd: every vowel form of
+// the four tables (plain and tonos, small and capital) after a gap of 0 to
+// 70 ASCII bytes, so that the characters fall at every place of a window
+// and across its end; with stray_bytes, a lead byte of Greek Extended
+// without the rest of its character after some of them, and a text that
+// ends in a lead byte.
+std::string converted_for_nfd(bool stray_bytes)
+{
+    std::string text;
+    size_t gap = 0;
+    for (int round = 0; round < 3; round++)
+        for (const vowel_form_table *table :
+             {&vowel_forms, &capital_vowel_forms, &tonos_vowel_forms, &tonos_capital_vowel_forms})
+            for (size_t row = VOWEL_ROW_FIRST; row < VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT; row++)
+                for (size_t set = 0; set < VOWEL_SETS; set++) {
+                    text += std::string(gap, static_cast<char>('a' + gap % 26));
+                    gap = (gap + 7) % 71;
+                    text += bytes_of(table->form[row][set]);
+                    if (stray_bytes && set % 5 == 0)
+                        text += set % 2 == 0 ? "\xE1" : "\xE1\xBC";
+                }
+    return stray_bytes ? text + "\xCE" : text;
+}
+
+// What the normaliser writes of text, unnoted, with --nfd on the fast
+// paths, in pieces of 4099 bytes.
+std::string decomposed_unnoted(const std::string &text, const std::string &scratch)
+{
+    reset_state();
+    opt_normal_form = NORMAL_NFD;
+    EXPECT_EQ(start_normaliser(), 0);
+    EXPECT_TRUE(converter_notes_spans());
+    output_fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    for (size_t from = 0; from < text.size(); from += 4099) {
+        const size_t count = std::min<size_t>(4099, text.size() - from);
+        EXPECT_EQ(write_normalised(text.data() + from, static_cast<int32_t>(count)), 0);
+    }
+    EXPECT_EQ(flush_normalised(), 0);
+    close(output_fd);
+    output_fd = -1;
+    reset_state();
+    return read_file(scratch);
+}
+
+TEST(NormalisedOutput, EveryNfdKernelDecomposesAsTheTableLoop)
+{
+    // The NFD window kernels write what the table loop writes (each one the
+    // machine runs), and that is ICU's NFD of the text.
+    TempDir t;
+    const text_kernel before = text_kernel_in_use();
+    ASSERT_TRUE(use_text_kernel(text_kernel::off));
+    EXPECT_EQ(nfd_window_kernel_in_use(), nullptr);
+    const std::string plain = converted_for_nfd(false);
+    const std::string stray = converted_for_nfd(true);
+    const std::string by_table = decomposed_unnoted(plain, t / "out");
+    EXPECT_EQ(by_table, icu_normal_form(plain, NORMAL_NFD));
+    const std::string stray_by_table = decomposed_unnoted(stray, t / "out");
+    int32_t compared = 0;
+    for (int32_t k = 1; k < TEXT_KERNEL_COUNT; k++) {
+        const auto kernel = static_cast<text_kernel>(k);
+        if (!use_text_kernel(kernel))
+            continue;
+        ASSERT_NE(nfd_window_kernel_in_use(), nullptr) << text_kernel_name(kernel);
+        EXPECT_EQ(decomposed_unnoted(plain, t / "out"), by_table) << text_kernel_name(kernel);
+        EXPECT_EQ(decomposed_unnoted(stray, t / "out"), stray_by_table) << text_kernel_name(kernel);
+        compared++;
+    }
+    use_text_kernel(before);
+    std::printf("NFD kernels compared with the table loop: %d\n", compared);
 }
 
 } // namespace

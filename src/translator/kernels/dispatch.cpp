@@ -102,6 +102,7 @@ text_kernel best_available()
 text_kernel first_choice()
 {
     const char *named = std::getenv("MORVA_KERNEL");
+    text_kernel_named = named != nullptr ? 1 : 0;
     if (named != nullptr && std::strcmp(named, "best") == 0)
         return best_available();
     for (int32_t k = 0; named != nullptr && k < TEXT_KERNEL_COUNT; k++) {
@@ -139,7 +140,14 @@ bool use_text_kernel(text_kernel kernel)
     if (!text_kernel_available(kernel))
         return false;
     text_kernel_choice = static_cast<int32_t>(kernel);
+    text_kernel_named = 1;
     return true;
 }
 
 greek_window_kernel greek_window_kernel_in_use() { return greek_window_for(text_kernel_in_use()); }
+
+nfd_window_kernel nfd_window_kernel_in_use()
+{
+    const text_kernel chosen = text_kernel_in_use();
+    return nfd_window_for(text_kernel_named != 0 ? chosen : best_available());
+}

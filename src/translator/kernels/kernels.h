@@ -45,6 +45,23 @@ struct kernel_cursor {
 using greek_window_kernel = kernel_cursor (*)(const unsigned char *p, const unsigned char *limit, char *out,
                                               const uint32_t *forms, bool plain_lines);
 
+// Contract of the NFD window kernel (the --nfd output, normalise.cpp):
+//   - It is entered at p, a character's first byte, of the converted text
+//     [p, end), and writes the text's NFD into out: the characters of the
+//     Greek blocks through the table of decomposed_forms.h, every other
+//     byte as it is; exactly what the table loop of normalise.cpp writes.
+//   - It reads no byte at or past end and writes no byte at or past
+//     out_end; it stops while fewer than two windows and three bytes are
+//     left, or too little room, and returns where it stopped: at a
+//     character's first byte, the output up to there written.
+struct nfd_cursor {
+    const unsigned char *p;
+    char *out;
+};
+
+using nfd_window_kernel = nfd_cursor (*)(const unsigned char *p, const unsigned char *end, char *out,
+                                         const char *out_end);
+
 // The kernel's name as the environment variable MORVA_KERNEL and the
 // benchmark name it: off, sse4, avx2, avx512, avx512vbmi2.
 const char *text_kernel_name(text_kernel kernel);
@@ -67,7 +84,19 @@ greek_window_kernel greek_window_kernel_in_use();
 // in (greek_window.cpp).
 greek_window_kernel greek_window_for(text_kernel kernel);
 
+// The NFD kernel in use, nullptr when none: the kernel that MORVA_KERNEL
+// or the test hook chose; without a choice, the best available, since it
+// measures faster than the table loop alone (bench/results.md).
+nfd_window_kernel nfd_window_kernel_in_use();
+
+// The NFD kernel compiled for a target, nullptr when it is not compiled in
+// (nfd_window.cpp).
+nfd_window_kernel nfd_window_for(text_kernel kernel);
+
 // The kernel in use, as a text_kernel value; -1 until the first choice.
 // Process-wide (state.cpp) and kept by reset_state: like the processor, it
 // holds for every run of the process.
 extern int32_t text_kernel_choice;
+// 1 when MORVA_KERNEL or the test hook chose the kernel, 0 when the
+// default did (process-wide like text_kernel_choice, state.cpp).
+extern int32_t text_kernel_named;
