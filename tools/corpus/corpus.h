@@ -106,6 +106,10 @@ extern uintmax_t bytes_total;
 // signal handler, hence lock-free.
 extern std::atomic<int> interrupted;
 static_assert(std::atomic<int>::is_always_lock_free);
+// The reading end of a pipe to which the signal handler writes a byte,
+// never read: from the signal on it is ready for reading, so that every
+// conversation waiting in poll() wakes at once. -1 when there is none.
+extern int interruption_fd;
 
 // Guards the job results, the report order, the running children and
 // standard error.

@@ -28,13 +28,31 @@
 
 namespace {
 
+// The writing end of the pipe of interruption_fd.
+int interruption_writer = -1;
+
 extern "C" void note_signal(int signal_number)
 {
+    const int saved_errno = errno;
     interrupted = signal_number;
+    if (interruption_writer >= 0) {
+        const char byte = 1;
+        ssize_t ignored = write(interruption_writer, &byte, 1);
+        (void)ignored;
+    }
+    errno = saved_errno;
 }
 
+// The signals are noted, and told through a pipe to every conversation
+// that waits (without one, a conversation would see the signal only at its
+// next look, up to a poll interval later).
 void catch_signals()
 {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        interruption_fd = ends[0];
+        interruption_writer = ends[1];
+    }
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);

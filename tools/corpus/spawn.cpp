@@ -177,25 +177,40 @@ void gather(Streams &streams, std::string &message, uintmax_t &dropped)
     dropped += static_cast<size_t>(got) - kept;
 }
 
+// At an interruption: morva gets no more input and is stopped at once,
+// by the conversation that the signal woke (the watcher stops every
+// running morva too, at its next look).
+void stop_at_interruption(Streams &streams, pid_t child)
+{
+    close_fd(streams.to_child);
+    kill(child, SIGTERM);
+}
+
 // Feeds morva and gathers its messages until it closes its output; stops
-// feeding at an interruption (the children are stopped by the watcher).
-// Returns a complaint about the input, or an empty text.
-std::string converse(Streams &streams, Job &job)
+// feeding at an interruption, which the pipe of interruption_fd makes
+// poll() see at once. Returns a complaint about the input, or an empty
+// text.
+std::string converse(Streams &streams, Job &job, pid_t child)
 {
     std::string complaint;
     uintmax_t dropped = 0;
+    bool stopped = false;
     while (streams.from_child >= 0) {
-        if (interrupted)
-            close_fd(streams.to_child);
-        struct pollfd fds[2] = {{streams.from_child, POLLIN, 0}, {streams.to_child, POLLOUT, 0}};
-        int ready = poll(fds, streams.to_child >= 0 ? 2 : 1, poll_milliseconds);
+        if (interrupted && !stopped) {
+            stop_at_interruption(streams, child);
+            stopped = true;
+        }
+        struct pollfd fds[3] = {{streams.from_child, POLLIN, 0},
+                                {stopped ? -1 : interruption_fd, POLLIN, 0},
+                                {streams.to_child, POLLOUT, 0}};
+        int ready = poll(fds, streams.to_child >= 0 ? 3 : 2, poll_milliseconds);
         if (ready < 0 && errno != EINTR) {
             complaint = std::string("poll: ") + std::strerror(errno);
             close_fd(streams.to_child);
         }
         if (ready <= 0)
             continue;
-        if (streams.to_child >= 0 && fds[1].revents != 0) {
+        if (streams.to_child >= 0 && fds[2].revents != 0) {
             std::string trouble = feed(streams, job);
             if (complaint.empty())
                 complaint = trouble;
@@ -285,7 +300,7 @@ int run_morva(const std::vector<std::string> &words, const std::string &work_dir
     }
     fcntl(streams.to_child, F_SETFL, O_NONBLOCK);
     try {
-        failure = converse(streams, job);
+        failure = converse(streams, job, pid);
     } catch (...) {
         // No morva outlives the conversation that was to read it.
         kill(pid, SIGKILL);

@@ -47,6 +47,7 @@ std::atomic<uintmax_t> bytes_done{0};
 uintmax_t bytes_total = 0;
 
 std::atomic<int> interrupted{0};
+int interruption_fd = -1;
 
 std::mutex state_mutex;
 std::condition_variable all_done;
