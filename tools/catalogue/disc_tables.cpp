@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "escape_codes.h"
+#include "id_code.h"
 #include "level_piece.h"
 #include "morva.h"
 #include "session.h"
@@ -101,7 +102,7 @@ std::string converted_field(const std::string &raw, uint64_t offset, const char 
 void decode_id(cursor &c, const char *what)
 {
     size_t start = c.pos;
-    while (!c.at_end() && c.peek() >= 0x80)
+    while (!c.at_end() && is_id_code_byte(c.peek()))
         c.pos++;
     size_t length = c.pos - start;
     if (length > static_cast<size_t>(INPUT_SIZE))

@@ -28,9 +28,9 @@ namespace {
 int32_t piece_end(int32_t from, int32_t chunk_end)
 {
     int32_t at = from;
-    while (at < chunk_end && input_buffer[at] >= 0x80)
+    while (at < chunk_end && is_id_code_byte(input_buffer[at]))
         at++;
-    while (at < chunk_end && input_buffer[at] < 0x80)
+    while (at < chunk_end && !is_id_code_byte(input_buffer[at]))
         at++;
     return at;
 }

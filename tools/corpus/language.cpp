@@ -1,6 +1,7 @@
 #include "language.h"
 
 #include "disc_catalogue.h"
+#include "id_code.h"
 
 #include <cctype>
 
@@ -66,7 +67,7 @@ Language language_by_text(std::string_view sample)
     size_t start = 0;
     while (start < sample.size()) {
         size_t end = start;
-        while (end < sample.size() && static_cast<unsigned char>(sample[end]) < 0x80)
+        while (end < sample.size() && !is_id_code_byte(static_cast<unsigned char>(sample[end])))
             ++end;
         bool id_text = end < sample.size() && static_cast<unsigned char>(sample[end]) == 0xFF;
         if (!id_text)
