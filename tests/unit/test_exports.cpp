@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,9 @@ TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
         {"stray \xFF\xFE!", "stray \xEF\xBF\xBD\xEF\xBF\xBD!"},
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\xCE\xBC\xE1\xBF\x86\xCE\xBD\xCE\xB9\xCE\xBD", "\xCE\xBC\xE1\xBF\x86\xCE\xBD\xCE\xB9\xCE\xBD"},
+        // Specials after the first 16 bytes, in the last, partial vector.
+        {"0123456789abcdef\"", "0123456789abcdef\""},
+        {"0123456789abcdefghij\\\x1f", "0123456789abcdefghij\\\x1f"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +97,22 @@ TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
         EXPECT_EQ(record["work"]["title"], c.expected);
         EXPECT_EQ(record["text"], well_formed ? c.expected : "x");
     }
+    // A URN that is not the work's and the record's passage is written as
+    // it is, escaped.
+    memory_output out;
+    const auto writer = jsonl_writer(out.file(), {"TLG0012.TXT", language::greek});
+    ASSERT_EQ(writer->begin_work(names_with("Homerus", "Ilias")), "");
+    cited_record other = record_with("x");
+    other.urn = "urn:cts:greekLit:tlg0012.tlg002:\"1.1\"";
+    ASSERT_EQ(writer->record(other), "");
+    ASSERT_EQ(writer->record(record_with("y")), "");
+    ASSERT_EQ(writer->end_work(), "");
+    std::istringstream lines(out.text());
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(nlohmann::ordered_json::parse(line)["urn"], other.urn);
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(nlohmann::ordered_json::parse(line)["urn"], "urn:cts:greekLit:tlg0012.tlg001:1.1");
 }
 
 TEST(ExportWriters, TeiEscapesSpecialsAndRefusesWhatXmlCannotHold)
@@ -102,11 +122,13 @@ TEST(ExportWriters, TeiEscapesSpecialsAndRefusesWhatXmlCannotHold)
         const auto writer = tei_writer(out.file(), {"TLG0012.TXT", language::greek});
         ASSERT_EQ(writer->begin_work(names_with("A & B <C>", "\"Ilias\"")), "");
         ASSERT_EQ(writer->record(record_with("x < y & \fz", true)), "");
+        ASSERT_EQ(writer->record(record_with("0123456789abcdefgh<i&")), "");
         ASSERT_EQ(writer->end_work(), "");
         const std::string xml = out.text();
         EXPECT_NE(xml.find("<author>A &amp; B &lt;C&gt;</author>"), std::string::npos);
         EXPECT_NE(xml.find("<title>&quot;Ilias&quot;</title>"), std::string::npos);
         EXPECT_NE(xml.find("<head>x &lt; y &amp; <pb/>z</head>"), std::string::npos) << "a form feed is a page break";
+        EXPECT_NE(xml.find(">0123456789abcdefgh&lt;i&amp;</l>"), std::string::npos) << "specials after 16 bytes";
     }
     const struct {
         const char *what;

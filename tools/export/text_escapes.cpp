@@ -25,6 +25,18 @@ std::string_view xml_form_of(unsigned char c, std::string_view itself)
     }
 }
 
+// One bit for each of the 16 bytes at p that is below 0x20, one of a, b
+// and c (or, with high, 0x80 or above).
+unsigned special_mask(const char *p, __m128i a, __m128i b, __m128i c, bool high)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // A byte below 0x20 is its own minimum with 0x1F.
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(bytes, a)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(bytes, b), _mm_cmpeq_epi8(bytes, c)));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit) | (high ? _mm_movemask_epi8(bytes) : 0));
+}
+
 // The position of the first byte from at on that is below 0x20 or one of
 // those given (or, with high, 0x80 or above), or s.size(): 16 bytes at a
 // time while they last.
@@ -33,14 +45,16 @@ size_t next_special(std::string_view s, size_t at, char first, char second, char
     const __m128i a = _mm_set1_epi8(first), b = _mm_set1_epi8(second),
                   c = _mm_set1_epi8(third != '\0' ? third : first);
     for (; at + 16 <= s.size(); at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data() + at));
-        // A byte below 0x20 is its own minimum with 0x1F.
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(bytes, a)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, b), _mm_cmpeq_epi8(bytes, c)));
-        const int mask = _mm_movemask_epi8(hit) | (high ? _mm_movemask_epi8(bytes) : 0);
+        const unsigned mask = special_mask(s.data() + at, a, b, c, high);
         if (mask != 0)
-            return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            return at + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    // The rest in one more vector, the 16 bytes that end s, of which those
+    // before at (looked at already) are shifted out.
+    if (s.size() >= 16 && at < s.size()) {
+        const size_t last = s.size() - 16;
+        const unsigned mask = special_mask(s.data() + last, a, b, c, high) >> (at - last);
+        return mask != 0 ? at + static_cast<size_t>(__builtin_ctz(mask)) : s.size();
     }
     for (; at < s.size(); at++) {
         const auto byte = static_cast<unsigned char>(s[at]);
@@ -70,6 +84,18 @@ void append_json_escape(std::string &out, unsigned char c)
         out += hex[c >> 4];
         out += hex[c & 15];
     }
+}
+
+// True when no byte of s needs a JSON escape or a UTF-8 check: all are
+// ASCII from the blank on, and none is a quotation mark or a backslash.
+bool is_plain_ascii(std::string_view s)
+{
+    for (const char c : s) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -108,6 +134,14 @@ bool append_xml_line_text(std::string &out, std::string_view s)
 
 void append_json_string(std::string &out, std::string_view s)
 {
+    // The short strings of every record (a level's value, a passage) are
+    // mostly plain ASCII: one look at each byte, and one copy.
+    if (s.size() < 16 && is_plain_ascii(s)) {
+        out += '"';
+        out.append(s);
+        out += '"';
+        return;
+    }
     out += '"';
     size_t plain = 0; // start of the bytes not yet appended that need nothing
     for (size_t i = next_special(s, 0, '"', '\\', '\0', true); i < s.size();) {
