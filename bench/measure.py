@@ -167,7 +167,8 @@ def cmd_report(args):
     out.append('')
     paired = {}
     if args.paired:
-        out.append('Paired rounds: normalised output against the default options, and morva with each '
+        out.append('Paired rounds: normalised output against the default options, the exports against '
+                   '`morva-corpus --format text --nfc`, and morva with each '
                    'window kernel (MORVA_KERNEL; "off": the pair loop alone) against '
                    '`iconv -f latin1 -t utf-8` (each round runs every command of its input once, in turn; '
                    '"speed ratio" is the median over the rounds of the first command\'s time divided by '
@@ -218,15 +219,20 @@ def cmd_report(args):
                                 % (group.capitalize(), form),
                                 '%.2f× (%.2f against %.2f instructions per byte)'
                                 % (x, counted, per_byte[group + ' ' + default]), x >= 0.8))
-    for group in ('greek', 'latin'):
-        text_nfc = get((group, 'export: morva-corpus --format text --nfc', 'directory'))
+    # The exports: the time ratio is the inverse of the paired speed ratio;
+    # the instructions are morva-export's against morva --nfc's.
+    for group, text_nfc in (('greek', 'morva --nfc'), ('latin', 'morva -r --nfc')):
         for fmt in ('jsonl', 'tei'):
-            export = get((group, 'export: morva-corpus --format ' + fmt, 'directory'))
-            if text_nfc and export:
-                x = export[0] / text_nfc[0]
+            speed = paired.get((group + ' exports', 'morva-corpus --format ' + fmt))
+            counted = per_byte.get('%s morva-export --format %s' % (group, fmt))
+            base = per_byte.get('%s %s' % (group, text_nfc))
+            if speed:
+                text = '%.2f× (paired rounds)' % (1 / speed)
+                if counted and base:
+                    text += '; %.2f× the instructions of `%s` (%.2f against %.2f per byte)' % (
+                        counted / base, text_nfc, counted, base)
                 targets.append(('%s, morva-corpus --format %s: ≤ 1.5× the time of --format text --nfc'
-                                % (group.capitalize(), fmt), '%.2f× (%.2f s against %.2f s)'
-                                % (x, export[0], text_nfc[0]), x <= 1.5))
+                                % (group.capitalize(), fmt), text, 1 / speed <= 1.5))
     big = [r for r in rows if r[0].startswith('1 GiB') and r[4].isdigit()]
     if big:
         peak = max(int(r[4]) for r in big)

@@ -261,19 +261,26 @@ printf '1 MiB greek\tmorva\t/dev/null\t-\t%s\t%s\n' "$rss" "$(bytes "$DATA/greek
 
 # ---------------------------------------------------------------------------
 # Exports: morva-corpus on a disc of one 256 MiB file, --format text --nfc
-# against jsonl and tei (one conversion at a time), and the peak memory of
-# one export of a 1 GiB file (its output to /dev/null for jsonl and tsv).
+# against jsonl and tei in paired rounds (one conversion at a time), and the
+# peak memory of one export of a 1 GiB file (its output to /dev/null for
+# jsonl and tsv). Their instructions are counted below, beside morva --nfc.
 # ---------------------------------------------------------------------------
 if [ -x "$CORPUS" ] && [ -x "$EXPORT" ]; then
     for group in greek latin; do
         if [ "$group" = greek ]; then IN=$G NAME=TLG0012.TXT; else IN=$L NAME=LAT0690.TXT; fi
         mkdir -p "$WORK/disc-$group" && ln -sf "$IN" "$WORK/disc-$group/$NAME"
-        say "timing the exports of $IN ($RUNS runs each)"
+        # Paired rounds, as for --nfc: the ratio to --format text --nfc is
+        # the target, and the load of the machine changes from minute to
+        # minute.
+        args=()
         for format in "text --nfc" jsonl tei; do
-            # shellcheck disable=SC2086  # the format and its option are words
-            timed "$group" "export: morva-corpus --format $format" directory - /dev/null "$IN" \
-                bash -c 'rm -rf "$1" && exec "$2" -q -j1 --format $3 "$4" "$1"' - "$WORK/x" "$CORPUS" "$format" "$WORK/disc-$group"
+            args+=(--label "morva-corpus --format $format"
+                   --command "rm -rf $(printf %q "$WORK/x") && $(printf '%q ' "$CORPUS")-q -j1 --format $format $(printf '%q ' "$WORK/disc-$group" "$WORK/x")")
         done
+        say "paired rounds of the exports of $IN ($PAIRED_ROUNDS rounds): --format text --nfc, jsonl, tei"
+        n=$((n + 1)) json=$WORK/paired$n.json
+        python3 "$BENCH/measure.py" paired --rounds "$PAIRED_ROUNDS" --json "$json" "${args[@]}"
+        printf '%s\t%s\n' "$group exports" "$json" >>"$PAIRED"
         rm -rf "$WORK/x"
     done
     make_input greek-1GiB.txt 1GiB homer
@@ -333,6 +340,18 @@ for row in "greek morva|$GS" "greek morva -b -x -z|$GS|-b -x -z" "latin morva -r
     # shellcheck disable=SC2086  # the options are words
     printf '%s\t%s\t%s\n' "$label" "$(count "$MORVA" $opts "$input")" "$(bytes "$input")" >>"$INSTR"
 done
+# The exports of the same inputs, beside morva --nfc (whose NFC the
+# records share): one conversion each, the TEI files to a scratch name.
+if [ -x "$EXPORT" ]; then
+    for row in "greek|$GS|--greek" "latin|$LS|--latin"; do
+        IFS='|' read -r group input lang <<<"$row"
+        for format in jsonl tei; do
+            printf '%s\t%s\t%s\n' "$group morva-export --format $format" \
+                "$(count "$EXPORT" --format "$format" "$lang" --input "$input" "$WORK/counted")" "$(bytes "$input")" >>"$INSTR"
+            rm -f "$WORK"/counted*
+        done
+    done
+fi
 
 # ---------------------------------------------------------------------------
 # Start-up
