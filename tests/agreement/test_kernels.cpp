@@ -48,6 +48,10 @@ TEST(Kernels, EachAvailableKernelIsCompared)
         EXPECT_EQ(text_kernel_in_use() == kernel, available) << text_kernel_name(kernel);
         EXPECT_EQ(greek_window_kernel_in_use() != nullptr, available && kernel != text_kernel::off)
             << text_kernel_name(kernel);
+        // The NFD kernel follows the forced choice.
+        if (available) {
+            EXPECT_EQ(nfd_window_kernel_in_use(), nfd_window_for(kernel)) << text_kernel_name(kernel);
+        }
     }
 }
 
