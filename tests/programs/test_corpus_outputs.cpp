@@ -96,6 +96,14 @@ TEST(CorpusOutputs, InputsThatWouldShareAnOutputAreRefusedNamingBothBeforeAnyWor
          "'catalogue.json.txt' of SOURCE_DIR would give the output 'catalogue.json/', the name of the catalogue"},
         {"the catalogue's TSV with --titles", {"catalogue.tsv.txt"}, {"--titles", "-W"},
          "'catalogue.tsv.txt' of SOURCE_DIR would give the output 'catalogue.tsv/', the name of the catalogue"},
+        {"two outputs that differ in case alone", {"TLG0001.TXT", "tlg0001.txt"}, {},
+         "'TLG0001.TXT' and 'tlg0001.txt' of SOURCE_DIR give the outputs 'TLG0001.txt' and 'tlg0001.txt', one name "
+         "where case is ignored"},
+        {"the same with -W", {"Tlg0001.txt", "tLG0001.txt"}, {"-W"},
+         "'Tlg0001.txt' and 'tLG0001.txt' of SOURCE_DIR give the outputs 'Tlg0001/' and 'tLG0001/', one name "
+         "where case is ignored"},
+        {"the catalogue's JSON in capitals", {"CATALOGUE.JSON.txt"}, {"-W"},
+         "'CATALOGUE.JSON.txt' of SOURCE_DIR would give the output 'CATALOGUE.JSON/', the name of the catalogue"},
         // Names that differ without --titles are no collision.
         {"a control byte without --titles", {"a\x01.txt", "a_.txt"}, {"-W"}, ""},
         {"a trailing dot without --titles", {"TLG0012.txt", "TLG0012..txt"}, {"-W"}, ""},

@@ -20,20 +20,49 @@ std::string shown_output(const std::string &name)
     return name + (per_work_outputs() ? "/" : "");
 }
 
-// The reserved name that name takes, or nullptr.
+// The name as a file system that ignores case sees it (FAT and exFAT
+// drives, macOS, case-folded directories): ASCII letters in lower case.
+std::string case_folded(std::string name)
+{
+    for (char &ch : name)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    return name;
+}
+
+// The reserved name that name takes, or nullptr; in any case, for a
+// DEST_DIR that ignores it.
 const char *reserved_name_taken(const std::string &name)
 {
     for (const char *reserved : catalogue_file_names)
-        if (name == reserved)
+        if (case_folded(name) == reserved)
             return reserved;
     return nullptr;
+}
+
+// Says that the jobs first and second publish to names that are one name
+// for a DEST_DIR that ignores case (or simply one name).
+void complain_of_shared_output(size_t first, size_t second)
+{
+    const std::string first_name = published_name(first), second_name = published_name(second);
+    if (first_name == second_name)
+        std::fprintf(stderr, "morva-corpus: '%s' and '%s' of SOURCE_DIR both give the output '%s'; rename one of "
+                             "them\n", jobs[first].name.c_str(), jobs[second].name.c_str(),
+                     shown_output(first_name).c_str());
+    else
+        std::fprintf(stderr, "morva-corpus: '%s' and '%s' of SOURCE_DIR give the outputs '%s' and '%s', one name "
+                             "where case is ignored; rename one of them\n", jobs[first].name.c_str(),
+                     jobs[second].name.c_str(), shown_output(first_name).c_str(), shown_output(second_name).c_str());
 }
 
 } // namespace
 
 int check_output_names()
 {
-    std::map<std::string, size_t> owner;   // published name -> job index
+    // Published name, case-folded -> job index: two names that differ in
+    // case alone would be one file where DEST_DIR ignores case, and one
+    // output would replace the other.
+    std::map<std::string, size_t> owner;
     for (size_t index = 0; index < jobs.size(); index++) {
         const std::string name = published_name(index);
         if (const char *reserved = reserved_name_taken(name); reserved != nullptr) {
@@ -41,11 +70,9 @@ int check_output_names()
                                  "catalogue; rename it\n", jobs[index].name.c_str(), shown_output(name).c_str());
             return exit_usage;
         }
-        const auto [it, first] = owner.emplace(name, index);
+        const auto [it, first] = owner.emplace(case_folded(name), index);
         if (!first) {
-            std::fprintf(stderr, "morva-corpus: '%s' and '%s' of SOURCE_DIR both give the output '%s'; rename one "
-                                 "of them\n", jobs[it->second].name.c_str(), jobs[index].name.c_str(),
-                         shown_output(name).c_str());
+            complain_of_shared_output(it->second, index);
             return exit_usage;
         }
     }
