@@ -102,10 +102,11 @@ TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
     memory_output out;
     const auto writer = jsonl_writer(out.file(), {"TLG0012.TXT", language::greek});
     ASSERT_EQ(writer->begin_work(names_with("Homerus", "Ilias")), "");
-    cited_record other = record_with("x");
+    const std::string text = "x"; // the record's text is a view of it
+    cited_record other = record_with(text);
     other.urn = "urn:cts:greekLit:tlg0012.tlg002:\"1.1\"";
     ASSERT_EQ(writer->record(other), "");
-    ASSERT_EQ(writer->record(record_with("y")), "");
+    ASSERT_EQ(writer->record(record_with(text)), "");
     ASSERT_EQ(writer->end_work(), "");
     std::istringstream lines(out.text());
     std::string line;
