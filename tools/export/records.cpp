@@ -17,15 +17,27 @@ struct gathering {
     bool failed = false;
 };
 
+// Sets to to from, unless it holds it already: from line to line most of
+// a citation stays the same (most level texts are empty), and a look at
+// its few bytes costs less than a copy.
+void take_text(std::string &to, const char *from)
+{
+    size_t i = 0;
+    while (i < to.size() && to[i] == from[i])
+        i++;
+    if (i < to.size() || from[i] != '\0')
+        to = from;
+}
+
 void opened(void *context, const line_citation &c, bool after_line_start)
 {
     gathering &g = *static_cast<gathering *>(context);
     line_record &r = g.record;
-    r.author = c.author;
-    r.work = c.work;
+    take_text(r.author, c.author);
+    take_text(r.work, c.work);
     for (int32_t i = 0; i < LINE_LEVELS; i++) {
         r.levels[static_cast<size_t>(i)].number = c.number[i];
-        r.levels[static_cast<size_t>(i)].text = c.text[i];
+        take_text(r.levels[static_cast<size_t>(i)].text, c.text[i]);
     }
     r.used_levels = c.levels;
     r.after_line_start = after_line_start;

@@ -86,15 +86,22 @@ void append_json_escape(std::string &out, unsigned char c)
     }
 }
 
-// True when no byte of s needs a JSON escape or a UTF-8 check: all are
-// ASCII from the blank on, and none is a quotation mark or a backslash.
-bool is_plain_ascii(std::string_view s)
+// A string of fewer than 16 bytes none of which needs a JSON escape or a
+// UTF-8 check (all are ASCII from the blank on, none is a quotation mark
+// or a backslash), appended in quotation marks. False, with nothing
+// appended, when a byte needs more.
+bool append_plain_ascii(std::string &out, std::string_view s)
 {
-    for (const char c : s) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\')
+    char quoted[18];
+    quoted[0] = '"';
+    for (size_t i = 0; i < s.size(); i++) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\')
             return false;
+        quoted[i + 1] = s[i];
     }
+    quoted[s.size() + 1] = '"';
+    out.append(quoted, s.size() + 2);
     return true;
 }
 
@@ -135,13 +142,9 @@ bool append_xml_line_text(std::string &out, std::string_view s)
 void append_json_string(std::string &out, std::string_view s)
 {
     // The short strings of every record (a level's value, a passage) are
-    // mostly plain ASCII: one look at each byte, and one copy.
-    if (s.size() < 16 && is_plain_ascii(s)) {
-        out += '"';
-        out.append(s);
-        out += '"';
+    // mostly plain ASCII: one look at each byte, and one append.
+    if (s.size() < 16 && append_plain_ascii(out, s))
         return;
-    }
     out += '"';
     size_t plain = 0; // start of the bytes not yet appended that need nothing
     for (size_t i = next_special(s, 0, '"', '\\', '\0', true); i < s.size();) {
