@@ -59,6 +59,15 @@ conversion convert(std::string_view beta_code, const std::vector<std::string> &o
 // Converts the file at path; file_error when it cannot be opened as a file.
 conversion convert_file(const std::string &path, const std::vector<std::string> &options = {});
 
+// The same conversions with the text handed to take piece by piece as the
+// converter writes it, rather than gathered (conversion::text stays
+// empty). take runs in a thread of the library's, one piece at a time, in
+// order, while the conversion goes on in the caller's; the call returns
+// once take has had the last piece. take must not throw.
+using text_sink = std::function<void(std::string_view)>;
+conversion convert(std::string_view beta_code, const std::vector<std::string> &options, const text_sink &take);
+conversion convert_file(const std::string &path, const std::vector<std::string> &options, const text_sink &take);
+
 // The line records of a corpus file: each line of its text with its
 // citation and the catalogue's names, the fields of the JSON Lines export
 // of `morva-export --format jsonl` for the same file and options.

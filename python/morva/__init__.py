@@ -82,9 +82,9 @@ def _not_a_word(word: object) -> str:
     raise TypeError(f"an option word must be a str, not {type(word).__name__}")
 
 
-def _result(status: int, text: bytes, messages: bytes) -> str:
+def _result(status: int, text: str, messages: bytes) -> str:
     _report(status, messages, 4)
-    return text.decode("utf-8")
+    return text
 
 
 def _report(status: int, messages: bytes, stacklevel: int) -> None:
@@ -100,14 +100,14 @@ def convert(data: bytes, *, latin: bool = False, form: str = "nfc", options: Seq
     if not isinstance(data, (bytes, bytearray, memoryview)):
         raise TypeError(f"data must be bytes, not {type(data).__name__}")
     words = _option_words(latin, form, options)
-    return _result(*_morva.convert(bytes(data), words))
+    return _result(*_morva.convert_text(bytes(data), words))
 
 
 def convert_file(path: str | os.PathLike[str], *, latin: bool = False, form: str = "nfc",
                  options: Sequence[str] = ()) -> str:
     """The Unicode text of the corpus file at path."""
     words = _option_words(latin, form, options)
-    return _result(*_morva.convert_file(os.fspath(path), words))
+    return _result(*_morva.convert_file_text(os.fspath(path), words))
 
 
 def read_lines(path: str | os.PathLike[str], *, latin: bool | None = None, form: str = "nfc",

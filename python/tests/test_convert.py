@@ -86,10 +86,45 @@ def test_e2e_case_input_as_the_program_converts_it(tmp_path, name, words, stdin)
     # the process last set, which differs between two processes.
     if not (out and err):
         assert stale_errno(messages) == stale_errno(out + err), name
+    # The str that the package returns is decoded while the text comes:
+    # the same characters as Python's decoder gives, or its error.
+    try:
+        expected_text = expected.decode("utf-8")
+    except UnicodeDecodeError:
+        with pytest.raises(UnicodeDecodeError):
+            morva._morva.convert_text(stdin, list(words))
+    else:
+        assert morva._morva.convert_text(stdin, list(words))[:2] == (status, expected_text), name
 
 
 def stale_errno(messages):
     return re.sub(rb"(did not complete number\n): [^\n]*", rb"\1: ...", messages)
+
+
+# Beta Code whose text has characters of each width of a str: ASCII alone
+# (Latin), up to U+00FF (a middle dot), the Greek block and beyond U+FFFF
+# (an acrophonic numeral, "#20"), late in a long text and at its start.
+# Some megabytes each, so that the text comes in many pieces, sequences
+# cut between them.
+WIDTH_CASES = [
+    ("ascii", b"Gallia est omnis divisa in partes tres\n" * 80000, True),
+    ("latin1", b"Gallia est #29 omnis\n" * 150000, True),
+    ("greek", b"MH=NIN A)/EIDE QEA\\ PHLHI+A/DEW *)AXILH=OS\n" * 70000, False),
+    ("beyond U+FFFF late", b"MH=NIN A)/EIDE\n" * 200000 + b"#20 #64\n" + b"QEA\\\n" * 1000, False),
+    ("beyond U+FFFF first", b"#20 MH=NIN A)/EIDE\n" * 150000, False),
+]
+
+
+@pytest.mark.filterwarnings("ignore::morva.MorvaWarning")
+@pytest.mark.parametrize("name,data,latin", WIDTH_CASES, ids=[case[0] for case in WIDTH_CASES])
+def test_text_of_every_width_is_the_decoded_bytes(name, data, latin):
+    words = ["-r"] if latin else []
+    status, raw, _ = morva._morva.convert(data, words + ["--nfc"])
+    expected = raw.decode("utf-8")
+    assert status == 0
+    got = morva.convert(data, latin=latin)
+    assert got == expected, name
+    assert max(map(ord, got)) == max(map(ord, expected))
 
 
 def test_messages_come_as_a_warning():
