@@ -7,15 +7,42 @@
 #include <string>
 #include <vector>
 
+#include "c_api_errors.h"
 #include "morva/morva.h"
 
 struct morva_conversion {
     libmorva::conversion conversion;
 };
 
-namespace {
+namespace libmorva::c_api {
 
-thread_local std::string last_error;
+std::string &last_error()
+{
+    thread_local std::string message;
+    return message;
+}
+
+int code_of_caught_exception()
+{
+    try {
+        throw;
+    } catch (const libmorva::option_error &e) {
+        last_error() = e.what();
+        return MORVA_ERROR_OPTIONS;
+    } catch (const libmorva::file_error &e) {
+        last_error() = e.what();
+        return MORVA_ERROR_FILE;
+    } catch (const std::bad_alloc &) {
+        last_error() = "out of memory";
+        return MORVA_ERROR_MEMORY;
+    } catch (const std::exception &e) {
+        last_error() = e.what();
+        return MORVA_ERROR_MEMORY;
+    } catch (...) {
+        last_error() = "an unknown failure";
+        return MORVA_ERROR_MEMORY;
+    }
+}
 
 std::vector<std::string> option_words(const char *const *options, size_t count)
 {
@@ -23,39 +50,6 @@ std::vector<std::string> option_words(const char *const *options, size_t count)
     for (size_t i = 0; i < count; i++)
         words.emplace_back(options[i]);
     return words;
-}
-
-// Runs convert, which gives the conversion, and turns what it throws into
-// the error code.
-template <typename Convert> int guarded(morva_conversion **result, Convert convert)
-{
-    last_error.clear();
-    if (result == nullptr) {
-        last_error = "result is a null pointer";
-        return MORVA_ERROR_ARGUMENT;
-    }
-    *result = nullptr;
-    try {
-        auto *made = new morva_conversion{convert()};
-        *result = made;
-        if (made->conversion.status != 0) {
-            last_error = made->conversion.messages;
-            return MORVA_ERROR_FAILED;
-        }
-        return MORVA_OK;
-    } catch (const libmorva::option_error &e) {
-        last_error = e.what();
-        return MORVA_ERROR_OPTIONS;
-    } catch (const libmorva::file_error &e) {
-        last_error = e.what();
-        return MORVA_ERROR_FILE;
-    } catch (const std::bad_alloc &) {
-        last_error = "out of memory";
-        return MORVA_ERROR_MEMORY;
-    } catch (const std::exception &e) {
-        last_error = e.what();
-        return MORVA_ERROR_MEMORY;
-    }
 }
 
 bool null_options(const char *const *options, size_t count)
@@ -70,6 +64,37 @@ bool null_options(const char *const *options, size_t count)
     return false;
 }
 
+} // namespace libmorva::c_api
+
+namespace {
+
+using libmorva::c_api::last_error;
+using libmorva::c_api::null_options;
+using libmorva::c_api::option_words;
+
+// Runs convert, which gives the conversion, and turns what it throws into
+// the error code.
+template <typename Convert> int guarded(morva_conversion **result, Convert convert)
+{
+    last_error().clear();
+    if (result == nullptr) {
+        last_error() = "result is a null pointer";
+        return MORVA_ERROR_ARGUMENT;
+    }
+    *result = nullptr;
+    try {
+        auto *made = new morva_conversion{convert()};
+        *result = made;
+        if (made->conversion.status != 0) {
+            last_error() = made->conversion.messages;
+            return MORVA_ERROR_FAILED;
+        }
+        return MORVA_OK;
+    } catch (...) {
+        return libmorva::c_api::code_of_caught_exception();
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -80,7 +105,7 @@ int morva_convert(const char *data, size_t size, const char *const *options, siz
     if ((data == nullptr && size != 0) || null_options(options, option_count)) {
         if (result != nullptr)
             *result = nullptr;
-        last_error = "data or an option is a null pointer";
+        last_error() = "data or an option is a null pointer";
         return MORVA_ERROR_ARGUMENT;
     }
     return guarded(result, [&] {
@@ -95,7 +120,7 @@ int morva_convert_file(const char *path, const char *const *options, size_t opti
     if (path == nullptr || null_options(options, option_count)) {
         if (result != nullptr)
             *result = nullptr;
-        last_error = "path or an option is a null pointer";
+        last_error() = "path or an option is a null pointer";
         return MORVA_ERROR_ARGUMENT;
     }
     return guarded(result, [&] { return libmorva::convert_file(path, option_words(options, option_count)); });
@@ -114,7 +139,7 @@ int morva_status(const morva_conversion *conversion) { return conversion->conver
 
 void morva_free(morva_conversion *conversion) { delete conversion; }
 
-const char *morva_error_message(void) { return last_error.c_str(); }
+const char *morva_error_message(void) { return last_error().c_str(); }
 
 const char *morva_version(void) { return libmorva::version(); }
 }
