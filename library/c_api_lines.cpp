@@ -38,6 +38,8 @@ bool line_options_of(const morva_line_options *given, libmorva::line_options &ho
     how.options = libmorva::c_api::option_words(o.options, o.option_count);
     if (o.tables != nullptr)
         how.tables = o.tables;
+    if (o.unit != nullptr)
+        how.unit = o.unit;
     return true;
 }
 

@@ -45,19 +45,43 @@ private:
 };
 
 // A file's works as its records come: the names of the current work, and
-// each record made a line.
+// each record (a line, or a unit's lines by the exporter's gatherer) made
+// a line.
 struct line_citer {
     exporter::language lang = exporter::language::greek;
     exporter::catalogue_names catalogue;
     const std::function<void(const line &)> *each = nullptr;
+    std::string unit;            // the unit level asked for, or empty
+    std::string file_name;
+    std::FILE *messages = nullptr;
     bool in_work = false;
     exporter::work_names names;
+    std::string work_urn;
     std::vector<std::string> keys;
+    exporter::unit_gatherer units;
     uint64_t leading_bytes = 0;
     line made;
 
     void take(const records::line_record &record);
+    void begin_work(const records::line_record &first);
+    void give(const exporter::cited_record &r);
 };
+
+void line_citer::begin_work(const records::line_record &first)
+{
+    names = exporter::names_of_work(catalogue, first);
+    keys = exporter::citation_keys(names);
+    work_urn = exporter::work_urn(lang, names);
+    in_work = true;
+    int32_t unit_level = -1;
+    if (!unit.empty()) {
+        unit_level = exporter::unit_index(names, unit);
+        if (unit_level < 0)
+            std::fprintf(messages, "%s: work %s has no level '%s'; its lines are given one by one\n",
+                         file_name.c_str(), names.work_id.c_str(), unit.c_str());
+    }
+    units.begin_work(names, work_urn, unit_level);
+}
 
 void line_citer::take(const records::line_record &record)
 {
@@ -65,23 +89,28 @@ void line_citer::take(const records::line_record &record)
         leading_bytes += record.text.size();
         return;
     }
+    const auto give_each = [this](const exporter::cited_record &r) { give(r); };
     if (!in_work || record.work != names.work_id) {
-        names = exporter::names_of_work(catalogue, record);
-        keys = exporter::citation_keys(names);
-        in_work = true;
+        if (in_work)
+            units.end_work(give_each);
+        begin_work(record);
     }
-    exporter::cited_record r = exporter::cite(lang, names, record, names.levels.size());
-    made.urn = std::move(r.urn);
+    units.take(record, give_each);
+}
+
+void line_citer::give(const exporter::cited_record &r)
+{
+    made.urn = r.urn;
     made.author_id = names.author_id;
     made.author_name = names.author_name;
     made.work_id = names.work_id;
     made.title = names.title;
     made.citation.clear();
     for (size_t i = 0; i < r.values.size() && i < keys.size(); i++)
-        made.citation.push_back({keys[i], std::move(r.values[i])});
-    made.passage = std::move(r.passage);
-    made.head = record.heading;
-    made.text = record.text;
+        made.citation.push_back({keys[i], r.values[i]});
+    made.passage = r.passage;
+    made.head = r.heading;
+    made.text = r.text;
     (*each)(made);
 }
 
@@ -132,7 +161,10 @@ lines_read read_lines(const std::string &path, const line_options &options,
     line_citer citer;
     citer.lang = language_of(path, options);
     citer.each = &each;
+    citer.unit = options.unit;
+    citer.file_name = file_name_of(path);
     const caught_messages messages;
+    citer.messages = messages.stream();
     load_catalogue(path, options.tables, citer, messages.stream());
     records::conversion what;
     what.input = path;
@@ -140,11 +172,16 @@ lines_read read_lines(const std::string &path, const line_options &options,
     what.options = options.options;
     if (citer.lang == exporter::language::latin)
         what.options.insert(what.options.begin(), "-r");
+    // Units join lines where the converter's -N rule drops a line-end hyphen.
+    if (!options.unit.empty())
+        what.options.insert(what.options.begin(), "-N");
     what.messages = messages.stream();
     std::string error;
     lines_read result;
     result.status = records::read_records(
         what, [&citer](const records::line_record &record) { citer.take(record); }, error);
+    if (citer.in_work)
+        citer.units.end_work([&citer](const exporter::cited_record &r) { citer.give(r); });
     if (citer.leading_bytes > 0)
         std::fprintf(messages.stream(), "%s: %llu bytes of text before the first citation are left out\n",
                      file_name_of(path).c_str(), static_cast<unsigned long long>(citer.leading_bytes));

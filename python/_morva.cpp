@@ -688,13 +688,15 @@ private:
 };
 
 std::unique_ptr<line_reader> open_lines(const std::string &path, std::optional<bool> latin, const std::string &form,
-                                        const std::vector<std::string> &options, const std::string &tables)
+                                        const std::vector<std::string> &options, const std::string &tables,
+                                        const std::string &unit)
 {
     libmorva::line_options how;
     how.latin = latin;
     how.form = form_named(form);
     how.options = options;
     how.tables = tables;
+    how.unit = unit;
     return std::make_unique<line_reader>(path, how);
 }
 
@@ -733,7 +735,7 @@ PYBIND11_MODULE(_morva, module)
         .def("__next__", &line_reader::next)
         .def("result", &line_reader::result);
     module.def("read_lines", &open_lines, py::arg("path"), py::arg("latin"), py::arg("form"), py::arg("options"),
-               py::arg("tables"), "A LineReader of the file at path.");
+               py::arg("tables"), py::arg("unit") = "", "A LineReader of the file at path (by unit when unit is given).");
     module.def("disc_tables_json", &libmorva::disc_tables_json, py::arg("directory"),
                py::call_guard<py::gil_scoped_release>(), "The tables of a disc directory as JSON text.");
     module.def("disc_text_files", &libmorva::disc_text_files, py::arg("directory"),

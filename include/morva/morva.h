@@ -89,6 +89,13 @@ struct line_options {
     // The directory of the disc's AUTHTAB.DIR and ID tables, for the names
     // of authors, works and levels; empty: ids alone, levels by letter.
     std::string tables;
+    // One record per citable unit of this level (its name in any case,
+    // "chapter", or its letter, "y") rather than per line, as
+    // `morva-export --unit LEVEL` gives them: the unit's lines joined by a
+    // blank, a word that a hyphen broke at a line end joined again (-N),
+    // cited down to the unit; headings stay lines. A work without the
+    // level gives its lines, with a message. Empty: lines.
+    std::string unit;
 };
 
 struct citation_level {

@@ -115,8 +115,11 @@ typedef struct morva_line_options {
     const char *const *options; /* the program's option words (no --nfc, --nfd) */
     size_t option_count;
     const char *tables;         /* the disc directory for the names, or NULL */
+    /* NULL: a record per line; a level ("chapter", or its letter "y"): a
+     * record per citable unit of it, its lines joined (see morva.h) */
+    const char *unit;
 } morva_line_options;
-#define MORVA_LINE_OPTIONS_INIT {MORVA_LANGUAGE_FROM_NAME, MORVA_FORM_NFC, NULL, 0, NULL}
+#define MORVA_LINE_OPTIONS_INIT {MORVA_LANGUAGE_FROM_NAME, MORVA_FORM_NFC, NULL, 0, NULL, NULL}
 
 /* Reads the lines of the corpus file at path (options NULL: the defaults
  * of MORVA_LINE_OPTIONS_INIT). MORVA_ERROR_FILE for a path that is no

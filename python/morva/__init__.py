@@ -111,8 +111,8 @@ def convert_file(path: str | os.PathLike[str], *, latin: bool = False, form: str
 
 
 def read_lines(path: str | os.PathLike[str], *, latin: bool | None = None, form: str = "nfc",
-               options: Sequence[str] = (), tables: str | os.PathLike[str] | None = None
-               ) -> Iterator[dict[str, Any]]:
+               options: Sequence[str] = (), tables: str | os.PathLike[str] | None = None,
+               unit: str | None = None) -> Iterator[dict[str, Any]]:
     """The lines of the corpus file at path, one dict per line.
 
     Each dict is the object that `morva-export --format jsonl` writes for
@@ -131,6 +131,13 @@ def read_lines(path: str | os.PathLike[str], *, latin: bool | None = None, form:
     AUTHTAB.DIR and ID tables name the authors, works and levels; without
     it the names are None and the levels are called by their letters.
 
+    unit: a level of the works ("chapter", "card", or its letter, "y"):
+    one dict per citable unit of that level instead of per line, as
+    `morva-export --unit LEVEL` writes them: the unit's lines joined by a
+    blank (a word broken by a hyphen at a line end joined again), its
+    citation and passage down to the unit ("1.2"); headings stay lines,
+    and a work without that level gives its lines (with a MorvaWarning).
+
     A heading (the title line of a book) has "head" True and its lowest
     level is its text ("1.t"). Text before the first citation is left out,
     with a MorvaWarning once the iteration is done.
@@ -142,7 +149,7 @@ def read_lines(path: str | os.PathLike[str], *, latin: bool | None = None, form:
     """
     words = _words(options)
     reader = _morva.read_lines(os.fspath(path), latin, _checked_form(form), words,
-                               "" if tables is None else os.fspath(tables))
+                               "" if tables is None else os.fspath(tables), unit or "")
     return _lines_then_report(reader)
 
 
@@ -189,12 +196,14 @@ class Disc:
         """The rows of morva-corpus's catalogue.json, "outputs" empty."""
         return json.loads(_morva.disc_catalogue_json(self.path))["works"]
 
-    def lines(self, *, form: str = "nfc", options: Sequence[str] = ()) -> Iterator[dict[str, Any]]:
+    def lines(self, *, form: str = "nfc", options: Sequence[str] = (), unit: str | None = None
+              ) -> Iterator[dict[str, Any]]:
         """The lines of every text file, in the order of files, with the
-        disc's names; each file's language from its name."""
+        disc's names; each file's language from its name. unit: one
+        record per citable unit of that level (see read_lines)."""
         for name in self.files:
             yield from read_lines(os.path.join(self.path, name), form=form, options=options,
-                                  tables=self.path)
+                                  tables=self.path, unit=unit)
 
 
 def to_records(lines: Iterable[dict[str, Any]]) -> Iterator[dict[str, Any]]:

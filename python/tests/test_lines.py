@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import threading
+import warnings
 
 import pytest
 
@@ -190,3 +191,31 @@ def test_readers_open_together_or_left_unfinished_do_not_hold_up_others():
     assert [next(unfinished) for _ in range(3)] == expected[DISC_FILES[0]][:3]
     del unfinished
     assert list(morva.read_lines(DISC / DISC_FILES[0], tables=DISC)) == expected[DISC_FILES[0]]
+
+
+# (file, unit, a work lacks the level): units of a prose work by name, a
+# verse work's books (the Eclogues have poems, no books), a level by its
+# letter, and a level that the works lack (their lines, with a warning, as
+# the export gives them).
+UNIT_CASES = [("LAT0448.TXT", "chapter", False), ("LAT0448.TXT", "Book", False), ("LAT0690.TXT", "book", True),
+              ("LAT0448.TXT", "y", False), ("TLG0012.TXT", "chapter", True)]
+
+
+@pytest.mark.parametrize("name,unit,lacks", UNIT_CASES)
+def test_units_are_the_records_of_the_export_by_unit(tmp_path, name, unit, lacks):
+    expected = exported(tmp_path, DISC / name, ["--unit", unit, "--tables", str(DISC)])
+    lines = list(morva.read_lines(DISC / name, tables=DISC))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        got = list(morva.read_lines(DISC / name, tables=DISC, unit=unit))
+    assert got == expected
+    assert any("has no level" in str(w.message) for w in caught) == lacks
+    if name != "TLG0012.TXT":
+        assert 1 < len(got) < len(lines) / 2
+        assert len(" ".join(r["text"] for r in got)) >= 0.95 * len(" ".join(r["text"] for r in lines))
+
+
+def test_disc_lines_by_unit_are_its_files_by_unit():
+    disc = morva.Disc(DISC)
+    expected = [r for name in disc.files for r in morva.read_lines(DISC / name, tables=DISC, unit="chapter")]
+    assert list(disc.lines(unit="chapter")) == expected

@@ -126,6 +126,27 @@ TEST(CLines, TheIliadsFirstLineHasItsCitationNamed)
     EXPECT_FALSE(first->head);
 }
 
+TEST(CLines, ByUnitAreTheCppUnits)
+{
+    morva_line_options how = MORVA_LINE_OPTIONS_INIT;
+    how.tables = disc_dir.c_str();
+    how.unit = "chapter";
+    gathered got;
+    const std::string path = disc_dir + "/LAT0448.TXT";
+    ASSERT_EQ(morva_read_lines(path.c_str(), &how, gather, &got), MORVA_OK) << morva_error_message();
+    libmorva::line_options cpp;
+    cpp.tables = disc_dir;
+    cpp.unit = "chapter";
+    const std::vector<seen_line> units = cpp_lines(path, cpp);
+    cpp.unit.clear();
+    EXPECT_EQ(got.lines, units);
+    EXPECT_LT(units.size() * 2, cpp_lines(path, cpp).size());
+    // A chapter is cited down to the chapter, book and chapter; a heading
+    // stays a line.
+    for (const seen_line &unit : units)
+        EXPECT_EQ(unit.citation.size(), unit.head ? 3u : 2u) << unit.urn;
+}
+
 TEST(CLines, OfADiscAreTheLinesOfItsFilesInTurn)
 {
     gathered got;
@@ -176,11 +197,11 @@ TEST(CLines, ErrorsAreCodesWithMessagesNamingTheCause)
     const error_case cases[] = {
         {"missing file", disc_dir + "/TLG9999.TXT", MORVA_LINE_OPTIONS_INIT, gather, MORVA_ERROR_FILE, "TLG9999.TXT"},
         {"a directory", disc_dir, MORVA_LINE_OPTIONS_INIT, gather, MORVA_ERROR_FILE, "Is a directory"},
-        {"missing tables", iliad, {0, 0, nullptr, 0, nowhere.c_str()}, gather, MORVA_ERROR_FILE, "nowhere"},
-        {"unknown option", iliad, {0, 0, bad_word, 1, nullptr}, gather, MORVA_ERROR_OPTIONS, "-Q"},
+        {"missing tables", iliad, {0, 0, nullptr, 0, nowhere.c_str(), nullptr}, gather, MORVA_ERROR_FILE, "nowhere"},
+        {"unknown option", iliad, {0, 0, bad_word, 1, nullptr, nullptr}, gather, MORVA_ERROR_OPTIONS, "-Q"},
         {"unknown language", renamed, MORVA_LINE_OPTIONS_INIT, gather, MORVA_ERROR_OPTIONS, "unknown language"},
-        {"null option word", iliad, {0, 0, null_word, 1, nullptr}, gather, MORVA_ERROR_ARGUMENT, "null"},
-        {"form out of range", iliad, {0, 7, nullptr, 0, nullptr}, gather, MORVA_ERROR_ARGUMENT, "range"},
+        {"null option word", iliad, {0, 0, null_word, 1, nullptr, nullptr}, gather, MORVA_ERROR_ARGUMENT, "null"},
+        {"form out of range", iliad, {0, 7, nullptr, 0, nullptr, nullptr}, gather, MORVA_ERROR_ARGUMENT, "range"},
         {"null callback", iliad, MORVA_LINE_OPTIONS_INIT, nullptr, MORVA_ERROR_ARGUMENT, "callback"},
     };
     for (const error_case &c : cases) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,33 @@ void cite_levels(const records::line_record &line, const work_names &names, cons
 
 // "urn:cts:greekLit:tlg0012.tlg001", the URN of a work.
 std::string work_urn(language lang, const work_names &names);
+
+// The index among the work's levels of a unit level (--unit LEVEL: by
+// name, in any case, or by letter), or -1 when the work has none such.
+int32_t unit_index(const work_names &names, const std::string &unit);
+
+// The records of a work by unit: each line's record as it comes when
+// there is no unit level (-1) and for a heading; else the lines of a unit
+// (those whose levels down to the unit's are the same) gathered and given
+// as one record, their texts joined by a blank, or directly where the
+// converter (with -N) dropped a line-end hyphen, cited down to the unit.
+// The record given is valid during the call.
+class unit_gatherer {
+public:
+    using emit = std::function<void(const cited_record &)>;
+    void begin_work(const work_names &names, const std::string &work_urn, int32_t unit_level);
+    void take(const records::line_record &line, const emit &each);
+    // Gives the unit still gathered, at the end of a work.
+    void end_work(const emit &each);
+
+private:
+    const work_names *names_ = nullptr;
+    std::string urn_;
+    int32_t unit_level_ = -1;
+    std::vector<records::line_record> lines_;
+    cited_record cited_;
+    std::string text_;
+};
 
 // A writer of one format. begin_work opens a work's output (a file or, for
 // per-author files, the next part of one); record writes one record; a

@@ -131,11 +131,8 @@ struct exporter_run {
     bool in_work = false;
     work_names names;
     std::string urn;                   // of the work
-    cited_record cited;                // reused from record to record
     std::set<std::string> works_seen;  // per-work files written so far
-    int32_t unit_level = -1;           // index into names.levels of --unit, -1 for lines
-    cited_record unit;                 // the unit being gathered
-    std::vector<records::line_record> unit_lines;
+    unit_gatherer units;               // the records by --unit, or line by line
     std::string problem;
     uint64_t leading_bytes = 0;        // text before any ID code, left out
 };
@@ -174,19 +171,6 @@ std::string open_output(exporter_run &run)
     return "";
 }
 
-// The index among the work's levels of the --unit level (by name, in any
-// case, or by letter), or -1.
-int32_t unit_index(const work_names &names, const std::string &unit)
-{
-    for (size_t i = 0; i < names.levels.size(); i++) {
-        const std::string &name = names.levels[i].name;
-        const std::string letter(1, disc::level_letters[static_cast<size_t>(names.levels[i].level + 1)]);
-        if (strcasecmp(name.c_str(), unit.c_str()) == 0 || letter == unit)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
-}
-
 void write_record(exporter_run &run, const cited_record &r)
 {
     if (run.problem.empty())
@@ -194,27 +178,9 @@ void write_record(exporter_run &run, const cited_record &r)
 }
 
 
-// The unit gathered so far, written as one record: its lines' texts joined
-// by a blank, or directly where the converter dropped a line-end hyphen.
-void flush_unit(exporter_run &run)
-{
-    if (run.unit_lines.empty())
-        return;
-    std::string text;
-    for (size_t i = 0; i < run.unit_lines.size(); i++) {
-        if (i > 0 && !run.unit_lines[i - 1].hyphen_joined)
-            text += ' ';
-        text += run.unit_lines[i].text;
-    }
-    cite_levels(run.unit_lines.front(), run.names, run.urn, static_cast<size_t>(run.unit_level) + 1, run.cited);
-    run.cited.text = text;
-    write_record(run, run.cited);
-    run.unit_lines.clear();
-}
-
 void end_work(exporter_run &run)
 {
-    flush_unit(run);
+    run.units.end_work([&run](const cited_record &r) { write_record(run, r); });
     if (run.in_work && run.problem.empty())
         run.problem = run.current->end_work();
     run.in_work = false;
@@ -230,13 +196,14 @@ void begin_work(exporter_run &run, const records::line_record &first)
         return;
     run.problem = run.current->begin_work(run.names);
     run.in_work = true;
-    run.unit_level = -1;
+    int32_t unit_level = -1;
     if (!run.s->unit.empty()) {
-        run.unit_level = unit_index(run.names, run.s->unit);
-        if (run.unit_level < 0)
+        unit_level = unit_index(run.names, run.s->unit);
+        if (unit_level < 0)
             std::fprintf(stderr, "morva-export: %s: work %s has no level '%s'; its lines are exported one by one\n",
                          run.facts.file_name.c_str(), run.work.c_str(), run.s->unit.c_str());
     }
+    run.units.begin_work(run.names, run.urn, unit_level);
 }
 
 void take_record(exporter_run &run, const records::line_record &line)
@@ -253,24 +220,7 @@ void take_record(exporter_run &run, const records::line_record &line)
         if (!run.problem.empty())
             return;
     }
-    if (run.unit_level < 0 || line.heading) {
-        cite_levels(line, run.names, run.urn, run.names.levels.size(), run.cited);
-        run.cited.text = line.text;
-        write_record(run, run.cited);
-        return;
-    }
-    // A unit goes on while the levels down to the unit's stay the same.
-    if (!run.unit_lines.empty()) {
-        const records::line_record &first = run.unit_lines.front();
-        for (int32_t i = 0; i <= run.unit_level; i++) {
-            const auto level = static_cast<size_t>(run.names.levels[static_cast<size_t>(i)].level);
-            if (first.levels[level].number != line.levels[level].number || first.levels[level].text != line.levels[level].text) {
-                flush_unit(run);
-                break;
-            }
-        }
-    }
-    run.unit_lines.push_back(line);
+    run.units.take(line, [&run](const cited_record &r) { write_record(run, r); });
 }
 
 int export_file(const settings &s)
