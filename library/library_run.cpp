@@ -54,15 +54,26 @@ library_run::library_run(const std::vector<std::string> &options, std::string in
         throw std::system_error(errno, std::generic_category(), "open_memstream");
     message_stream = stream_;
     error_stream = stream_;
-    read_words(options);
+    // Options the reader refuses throw before the object is made, so no
+    // destructor would give the streams back.
+    try {
+        read_words(options);
+    } catch (...) {
+        release();
+        throw;
+    }
 }
 
-library_run::~library_run()
+library_run::~library_run() { release(); }
+
+void library_run::release()
 {
     message_stream = stdout;
     error_stream = stderr;
     std::fclose(stream_);
     std::free(caught_);
+    stream_ = nullptr;
+    caught_ = nullptr;
 }
 
 // Reads the words with the program's reader, as if they came before the

@@ -26,6 +26,8 @@ public:
 
 private:
     void read_words(const std::vector<std::string> &options);
+    // Gives the process's streams back and frees the caught messages.
+    void release();
 
     std::string input_path_, output_path_;
     char *caught_ = nullptr;

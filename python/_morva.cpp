@@ -183,8 +183,9 @@ private:
         uint32_t w0 = widest, w1 = widest, w2 = widest, w3 = widest;
         bool fine = true;
         while (fine && a0 < bounds[1] && a1 < bounds[2] && a2 < bounds[3] && a3 < bounds[4])
-            fine = fast_step(b, a0, o0, w0) & fast_step(b, a1, o1, w1) & fast_step(b, a2, o2, w2) &
-                   fast_step(b, a3, o3, w3);
+            // Every run steps (no short-circuit), so that the four overlap.
+            fine = (static_cast<int>(fast_step(b, a0, o0, w0)) & static_cast<int>(fast_step(b, a1, o1, w1)) &
+                    static_cast<int>(fast_step(b, a2, o2, w2)) & static_cast<int>(fast_step(b, a3, o3, w3))) != 0;
         while (fine && a0 < bounds[1])
             fine = fast_step(b, a0, o0, w0);
         while (fine && a1 < bounds[2])
