@@ -73,7 +73,11 @@ private:
 // UnicodeDecodeError.
 class text_decoder {
 public:
-    explicit text_decoder(size_t expected) { narrow_.reserve(expected); }
+    explicit text_decoder(size_t expected)
+    {
+        if (expected > 0)
+            narrow_.reserve(expected);
+    }
 
     void take(std::string_view piece)
     {
@@ -103,14 +107,36 @@ public:
     // The str; a UnicodeDecodeError for an invalid or unfinished text.
     py::str finish()
     {
-        if (!undecoded_.empty()) {
-            PyObject *failed = PyUnicode_DecodeUTF8(undecoded_.data(), static_cast<Py_ssize_t>(undecoded_.size()),
-                                                    "strict");
-            Py_XDECREF(failed);
-            if (failed == nullptr)
-                throw py::error_already_set();
-        }
-        return wide_units_ ? made(wide_) : made(narrow_);
+        check();
+        PyObject *text = PyUnicode_New(static_cast<Py_ssize_t>(size()), widest());
+        if (text == nullptr)
+            throw py::error_already_set();
+        write_into(text, 0);
+        return py::reinterpret_steal<py::str>(text);
+    }
+
+    // For a text decoded in parts: raises the UnicodeDecodeError of an
+    // invalid or unfinished part; the part's characters, the widest (as
+    // the maxchar of PyUnicode_New), and the characters written into text
+    // from position at.
+    void check() const
+    {
+        if (undecoded_.empty())
+            return;
+        PyObject *failed =
+            PyUnicode_DecodeUTF8(undecoded_.data(), static_cast<Py_ssize_t>(undecoded_.size()), "strict");
+        Py_XDECREF(failed);
+        if (failed == nullptr)
+            throw py::error_already_set();
+    }
+    size_t size() const { return wide_units_ ? wide_.size() : narrow_.size(); }
+    Py_UCS4 widest() const { return max_ < 0x80 ? 0x7F : max_ < 0x100 ? 0xFF : max_ < 0x10000 ? 0xFFFF : 0x10FFFF; }
+    void write_into(PyObject *text, Py_ssize_t at) const
+    {
+        if (wide_units_)
+            write_units(wide_, text, at);
+        else
+            write_units(narrow_, text, at);
     }
 
 private:
@@ -152,20 +178,22 @@ private:
             bounds[k] = at;
         }
         bounds[streams] = size - 3; // the last three bytes go plainly: fast_step reads four
+        // The runs' units, reused by each thread from piece to piece.
+        thread_local std::array<std::vector<uint16_t>, streams> scratch;
         std::array<size_t, streams> at{};
         std::array<uint16_t *, streams> out{};
         for (size_t k = 0; k < streams; k++) {
             at[k] = bounds[k];
-            if (scratch_[k].size() < bounds[k + 1] - bounds[k] + 4)
-                scratch_[k].resize(bounds[k + 1] - bounds[k] + 4);
-            out[k] = scratch_[k].data();
+            if (scratch[k].size() < bounds[k + 1] - bounds[k] + 4)
+                scratch[k].resize(bounds[k + 1] - bounds[k] + 4);
+            out[k] = scratch[k].data();
         }
         uint32_t widest = max_;
         if (!run_four(b, bounds, at, out, widest))
             return false;
         for (size_t k = 0; k < streams; k++) {
-            const size_t count = static_cast<size_t>(out[k] - scratch_[k].data());
-            std::memcpy(narrow_.room(count), scratch_[k].data(), count * sizeof(uint16_t));
+            const size_t count = static_cast<size_t>(out[k] - scratch[k].data());
+            std::memcpy(narrow_.room(count), scratch[k].data(), count * sizeof(uint16_t));
             narrow_.grow_by(count);
         }
         max_ = widest;
@@ -366,38 +394,153 @@ private:
         wide_units_ = true;
     }
 
-    // A str of the narrowest kind that holds the characters, as Python
-    // makes every str.
-    template <typename unit> py::str made(const unit_buffer<unit> &units) const
+    // The units into a str at least as wide as they need (the narrowest
+    // kind that holds every part's characters, as Python makes every str).
+    template <typename unit> static void write_units(const unit_buffer<unit> &units, PyObject *text, Py_ssize_t at)
     {
-        const auto count = static_cast<Py_ssize_t>(units.size());
-        const Py_UCS4 widest = max_ < 0x80 ? 0x7F : max_ < 0x100 ? 0xFF : max_ < 0x10000 ? 0xFFFF : 0x10FFFF;
-        PyObject *text = PyUnicode_New(count, widest);
-        if (text == nullptr)
-            throw py::error_already_set();
         const int kind = PyUnicode_KIND(text);
         void *data = PyUnicode_DATA(text);
-        if (static_cast<size_t>(kind) == sizeof(unit))
-            std::memcpy(data, units.data(), units.size() * sizeof(unit));
-        else
-            for (Py_ssize_t i = 0; i < count; i++)
-                PyUnicode_WRITE(kind, data, i, units.data()[i]);
-        return py::reinterpret_steal<py::str>(text);
+        if (static_cast<size_t>(kind) == sizeof(unit)) {
+            std::memcpy(static_cast<char *>(data) + static_cast<size_t>(at) * sizeof(unit), units.data(),
+                        units.size() * sizeof(unit));
+            return;
+        }
+        for (size_t i = 0; i < units.size(); i++)
+            PyUnicode_WRITE(kind, data, at + static_cast<Py_ssize_t>(i), units.data()[i]);
     }
 
     unit_buffer<uint16_t> narrow_;
     unit_buffer<uint32_t> wide_;
     bool wide_units_ = false, invalid_ = false;
     uint32_t max_ = 0;
-    std::array<std::vector<uint16_t>, streams> scratch_; // the runs of decode_interleaved, reused
     std::string undecoded_; // an unfinished sequence at a piece's end, or the rest after an invalid byte
+};
+
+// The text decoded in parts by a few threads at once: one thread alone
+// decodes more slowly than the converter writes. Each piece that comes is
+// cut after its last whole character (the rest begins the next part) and
+// decoded by the next free worker into a text_decoder of its own; finish
+// puts the parts together in order.
+class parallel_decoder {
+public:
+    parallel_decoder()
+    {
+        for (size_t i = 0; i < workers; i++)
+            threads_.emplace_back([this] { work(); });
+    }
+    ~parallel_decoder() { stop(); }
+    parallel_decoder(const parallel_decoder &) = delete;
+    parallel_decoder &operator=(const parallel_decoder &) = delete;
+
+    // In the library's thread, piece by piece.
+    void take(std::string_view piece)
+    {
+        auto made = std::make_unique<part>();
+        const size_t cut = whole_characters(piece);
+        made->bytes.reserve(carried_.size() + cut);
+        made->bytes.append(carried_).append(piece.substr(0, cut));
+        carried_.assign(piece.substr(cut));
+        const std::lock_guard<std::mutex> held(mutex_);
+        parts_.push_back(std::move(made));
+        waiting_.push_back(parts_.back().get());
+        ready_.notify_one();
+    }
+
+    // Once the conversion has ended, with the interpreter's lock.
+    py::str finish()
+    {
+        {
+            const py::gil_scoped_release unlocked;
+            stop();
+        }
+        text_decoder rest(carried_.size());
+        rest.take(carried_);
+        size_t count = rest.size();
+        Py_UCS4 widest = rest.widest();
+        for (const auto &p : parts_) {
+            p->decoded.check();
+            count += p->decoded.size();
+            widest = std::max(widest, p->decoded.widest());
+        }
+        rest.check();
+        PyObject *text = PyUnicode_New(static_cast<Py_ssize_t>(count), widest);
+        if (text == nullptr)
+            throw py::error_already_set();
+        Py_ssize_t at = 0;
+        for (const auto &p : parts_) {
+            p->decoded.write_into(text, at);
+            at += static_cast<Py_ssize_t>(p->decoded.size());
+        }
+        rest.write_into(text, at);
+        return py::reinterpret_steal<py::str>(text);
+    }
+
+private:
+    static constexpr size_t workers = 3;
+    struct part {
+        std::string bytes;
+        text_decoder decoded{0};
+    };
+
+    // Where the last character of piece that is whole ends.
+    static size_t whole_characters(std::string_view piece)
+    {
+        size_t start = piece.size();
+        for (size_t back = 0; back < 4 && start > 0; back++) {
+            start--;
+            const auto byte = static_cast<unsigned char>(piece[start]);
+            if ((byte & 0xC0) == 0x80)
+                continue;
+            const size_t length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            return start + length <= piece.size() ? piece.size() : start;
+        }
+        return piece.size(); // continuation bytes alone: invalid, which the decoding says
+    }
+
+    void work()
+    {
+        for (;;) {
+            part *next = nullptr;
+            {
+                std::unique_lock<std::mutex> held(mutex_);
+                ready_.wait(held, [this] { return !waiting_.empty() || stopping_; });
+                if (waiting_.empty())
+                    return;
+                next = waiting_.front();
+                waiting_.pop_front();
+            }
+            next->decoded.take(next->bytes);
+            next->bytes = std::string(); // only the units are needed now
+        }
+    }
+
+    // Lets the workers finish what is waiting, and waits for them.
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> held(mutex_);
+            stopping_ = true;
+            ready_.notify_all();
+        }
+        for (std::thread &t : threads_)
+            if (t.joinable())
+                t.join();
+    }
+
+    std::string carried_; // the library's thread's alone
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::unique_ptr<part>> parts_; // in order; their decoders filled by the workers
+    std::deque<part *> waiting_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_; // last: they start once the rest is made
 };
 
 // (status, text, messages): the text a str, the messages bytes, which the
 // package decodes.
-template <typename Convert> py::tuple decoded_conversion(size_t expected, Convert convert)
+template <typename Convert> py::tuple decoded_conversion(Convert convert)
 {
-    text_decoder decoder(expected);
+    parallel_decoder decoder;
     libmorva::conversion result;
     {
         const py::gil_scoped_release unlocked;
@@ -429,14 +572,14 @@ py::tuple convert_to_text(const py::bytes &data, const std::vector<std::string> 
     // The bytes object stays alive (data holds it) and unchanged (bytes
     // are immutable) while the lock is released.
     const std::string_view input(bytes, static_cast<size_t>(size));
-    return decoded_conversion(input.size(), [&](const libmorva::text_sink &take) {
+    return decoded_conversion([&](const libmorva::text_sink &take) {
         return libmorva::convert(input, options, take);
     });
 }
 
 py::tuple convert_file_to_text(const std::string &path, const std::vector<std::string> &options)
 {
-    return decoded_conversion(0, [&](const libmorva::text_sink &take) {
+    return decoded_conversion([&](const libmorva::text_sink &take) {
         return libmorva::convert_file(path, options, take);
     });
 }
