@@ -28,15 +28,14 @@ void choose_text_paths()
                               : paths.simple_lines            ? LINES_PLAIN
                                                               : LINES_PREFIXED;
     // Line records are cut at every line start, which open_line reports:
-    // the Greek loop takes each line start as one with a prefix, through
+    // the loops take each line start as one with a prefix, through
     // open_line, and no line start is kept (a kept one is a copy that
-    // passes open_line by). The Roman loop, which takes kept line starts
-    // only, leaves them to the block scanner.
+    // passes open_line by).
     const bool records = record_sink != nullptr;
-    if (records)
+    if (records) {
         paths.greek_line_starts = paths.greek_line_starts == LINES_NONE ? LINES_NONE : LINES_PREFIXED;
-    if (records)
-        paths.roman_line_starts = LINES_NONE;
+        paths.roman_line_starts = paths.roman_line_starts == LINES_NONE ? LINES_NONE : LINES_PREFIXED;
+    }
     paths.keep_greek_lines = paths.greek_line_starts == LINES_PREFIXED && !records && line_start_can_be_kept(GREEK);
     paths.keep_roman_lines = paths.roman_line_starts == LINES_PREFIXED && !records && line_start_can_be_kept(ROMAN);
     // The window kernel is chosen once per process, at the first run.

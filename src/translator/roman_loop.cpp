@@ -80,6 +80,23 @@ struct roman_cursor {
         }
 }
 
+// With line records: the next-line code at p (lone, before a text byte)
+// opens its line through open_line_at, which cuts the records, when the
+// longest line start fits; the limit then follows the output's new room.
+// False, with nothing done, when it does not fit.
+[[gnu::noinline]] bool open_record_line(roman_cursor &c, const unsigned char *to, int32_t &spare)
+{
+    if (output_buffer + OUTPUT_SIZE - c.out < OPEN_LINE_ROOM + UTF8_MAX)
+        return false;
+    c.p++;
+    next_line_step();
+    c.out = open_line_at(c.out);
+    const loop_room room = room_of_loop(c.p, to, c.out, UTF8_MAX);
+    c.limit = room.limit;
+    spare = room.spare;
+    return true;
+}
+
 template <int32_t LineMode>
 [[gnu::noinline]] loop_result run_roman_loop(int32_t from_position, int32_t to_position, int32_t out_position)
 {
@@ -104,12 +121,14 @@ template <int32_t LineMode>
         if constexpr (LineMode == LINES_PLAIN) {
             *c.out++ = PLAIN_LINE_START;
             plain_lines++;
-        } else {
-            if (!kept.ready || spare < KEPT_LINE_COST)
-                break;
+        } else if (kept.ready && spare >= KEPT_LINE_COST) {
             c.out = put_kept_line_start(c.out, kept);
             spare -= KEPT_LINE_COST;
             kept_lines_taken = true;
+        } else {
+            if (record_sink == nullptr || !open_record_line(c, to, spare))
+                break;
+            continue;
         }
         c.p++;
     }
