@@ -14,7 +14,7 @@ struct morva_conversion {
     libmorva::conversion conversion;
 };
 
-namespace libmorva::c_api {
+namespace c_interface {
 
 std::string &last_error()
 {
@@ -64,13 +64,13 @@ bool null_options(const char *const *options, size_t count)
     return false;
 }
 
-} // namespace libmorva::c_api
+} // namespace c_interface
 
 namespace {
 
-using libmorva::c_api::last_error;
-using libmorva::c_api::null_options;
-using libmorva::c_api::option_words;
+using c_interface::last_error;
+using c_interface::null_options;
+using c_interface::option_words;
 
 // Runs convert, which gives the conversion, and turns what it throws into
 // the error code.
@@ -91,7 +91,7 @@ template <typename Convert> int guarded(morva_conversion **result, Convert conve
         }
         return MORVA_OK;
     } catch (...) {
-        return libmorva::c_api::code_of_caught_exception();
+        return c_interface::code_of_caught_exception();
     }
 }
 

@@ -1,12 +1,14 @@
 // What the two files of the C interface share: the calling thread's last
-// error message, and the error code of a thrown exception.
+// error message, and the error code of a thrown exception. Outside the
+// namespace libmorva, which the shared library exports whole
+// (libmorva.map): these stay inside it.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace libmorva::c_api {
+namespace c_interface {
 
 // The calling thread's last error message (morva_error_message).
 std::string &last_error();
@@ -19,4 +21,4 @@ int code_of_caught_exception();
 std::vector<std::string> option_words(const char *const *options, size_t count);
 bool null_options(const char *const *options, size_t count);
 
-} // namespace libmorva::c_api
+} // namespace c_interface

@@ -15,7 +15,7 @@ struct morva_line {
 
 namespace {
 
-using libmorva::c_api::last_error;
+using c_interface::last_error;
 
 thread_local std::string read_messages;
 
@@ -26,7 +26,7 @@ bool line_options_of(const morva_line_options *given, libmorva::line_options &ho
     const morva_line_options defaults = MORVA_LINE_OPTIONS_INIT;
     const morva_line_options &o = given == nullptr ? defaults : *given;
     if (o.language < MORVA_LANGUAGE_FROM_NAME || o.language > MORVA_LATIN || o.form < MORVA_FORM_NFC ||
-        o.form > MORVA_FORM_RAW || libmorva::c_api::null_options(o.options, o.option_count)) {
+        o.form > MORVA_FORM_RAW || c_interface::null_options(o.options, o.option_count)) {
         last_error() = "line options: a language or form out of range, or a null option word";
         return false;
     }
@@ -35,7 +35,7 @@ bool line_options_of(const morva_line_options *given, libmorva::line_options &ho
     how.form = o.form == MORVA_FORM_NFC   ? libmorva::text_form::nfc
                : o.form == MORVA_FORM_NFD ? libmorva::text_form::nfd
                                           : libmorva::text_form::raw;
-    how.options = libmorva::c_api::option_words(o.options, o.option_count);
+    how.options = c_interface::option_words(o.options, o.option_count);
     if (o.tables != nullptr)
         how.tables = o.tables;
     if (o.unit != nullptr)
@@ -87,7 +87,7 @@ int guarded_read(const char *path, const morva_line_options *options, morva_line
     try {
         return read(how);
     } catch (...) {
-        return libmorva::c_api::code_of_caught_exception();
+        return c_interface::code_of_caught_exception();
     }
 }
 
@@ -109,7 +109,7 @@ template <typename Make> int guarded_json(const char *directory, char **json, Ma
         *json = copy;
         return MORVA_OK;
     } catch (...) {
-        return libmorva::c_api::code_of_caught_exception();
+        return c_interface::code_of_caught_exception();
     }
 }
 
