@@ -6,9 +6,9 @@
 // line_start.cpp) closes the record before it and opens the next; the text
 // of a record is cut out of output_buffer between the end of its line-start
 // text (line feed, prefix, work header) and the start of the next line
-// start, as the buffer is written out. While a sink is set the text loops
-// leave every line start to the block scanner, which takes it through
-// open_line (the text between line starts still takes the fast loops), and
+// start, as the buffer is written out. While a sink is set every line
+// start goes through open_line: the text loops take each as a line start
+// with a prefix (open_line_at) and copy none (choose_text_paths), and
 // nothing is written to the output descriptor: the sink receives the text.
 //
 // While an overlay is open, its mark follows the line feed of a line start:
