@@ -1,7 +1,6 @@
 #include "job_limits.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -82,46 +81,56 @@ void lower_jobs(size_t fit, const std::string &because)
     lowered_because = because;
 }
 
-// The descriptor limit: refused when not one conversion fits. Returns
-// go_on, or the exit status.
+// A limit that every conversion takes a share of, as the run stands.
+struct Allowance {
+    rlim_t allowed;   // the soft limit
+    rlim_t held;      // taken already, before any conversion
+    rlim_t kept_free; // beside what is held, left free while converting
+    rlim_t per_job;   // what one conversion takes
+};
+
+// Refuses the run (saying refusal) when not one conversion fits beside
+// what is held; else lowers the jobs to those that fit, at least one, for
+// the reason lowered. Returns go_on, or the exit status.
+int fit_jobs_to(const Allowance &limit, const std::string &refusal, const std::string &lowered)
+{
+    if (limit.allowed < limit.held + limit.per_job) {
+        std::fprintf(stderr, "morva-corpus: %s: nothing converted\n", refusal.c_str());
+        return exit_usage;
+    }
+    const rlim_t reserved = limit.held + limit.kept_free;
+    const rlim_t room = limit.allowed > reserved ? (limit.allowed - reserved) / limit.per_job : 0;
+    lower_jobs(std::max<rlim_t>(room, 1), lowered);
+    return go_on;
+}
+
+// The descriptor limit. Returns go_on, or the exit status.
 int fit_to_descriptors()
 {
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return go_on;
     const rlim_t held = open_descriptors() + descriptors_of_the_run;
-    const uintmax_t allowed = limit.rlim_cur;
-    if (limit.rlim_cur < held + descriptors_per_job) {
-        std::fprintf(stderr, "morva-corpus: only %ju file descriptors are allowed (ulimit -n), and a conversion "
-                     "needs %ju beside the %ju the run holds: nothing converted\n",
-                     allowed, static_cast<uintmax_t>(descriptors_per_job), static_cast<uintmax_t>(held));
-        return exit_usage;
-    }
-    const rlim_t spare = held + descriptors_spare;
-    const rlim_t room = limit.rlim_cur > spare ? (limit.rlim_cur - spare) / descriptors_per_job : 0;
-    lower_jobs(std::max<rlim_t>(room, 1), "only " + std::to_string(allowed) + " file descriptors are allowed");
-    return go_on;
+    const std::string allowed = "only " + std::to_string(limit.rlim_cur) + " file descriptors are allowed";
+    return fit_jobs_to({limit.rlim_cur, held, descriptors_spare, descriptors_per_job},
+                       allowed + " (ulimit -n), and a conversion needs " + std::to_string(descriptors_per_job) +
+                           " beside the " + std::to_string(held) + " the run holds",
+                       allowed);
 }
 
-// The process limit, which binds every user but the superuser: refused
-// when not one conversion fits. Returns go_on, or the exit status.
+// The process limit, which binds every user but the superuser. Returns
+// go_on, or the exit status.
 int fit_to_processes()
 {
     struct rlimit limit;
     if (getuid() == 0 || getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return go_on;
     const rlim_t running = tasks_of_user();
-    const uintmax_t allowed = limit.rlim_cur;
-    if (limit.rlim_cur < running + tasks_per_job) {
-        std::fprintf(stderr, "morva-corpus: only %ju processes are allowed (ulimit -u), %ju are running, and a "
-                     "conversion needs %ju more: nothing converted\n",
-                     allowed, static_cast<uintmax_t>(running), static_cast<uintmax_t>(tasks_per_job));
-        return exit_usage;
-    }
-    lower_jobs((limit.rlim_cur - running) / tasks_per_job,
-               "only " + std::to_string(allowed) + " processes are allowed, " + std::to_string(running) +
-                   " of them running");
-    return go_on;
+    const std::string allowed = "only " + std::to_string(limit.rlim_cur) + " processes are allowed";
+    return fit_jobs_to({limit.rlim_cur, running, 0, tasks_per_job},
+                       allowed + " (ulimit -u), " + std::to_string(running) + " are running, and a conversion needs " +
+                           std::to_string(tasks_per_job) + " more",
+                       allowed + ", " + std::to_string(running) + " of them running");
 }
 
 } // namespace
