@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The disc tables and the catalogue of morva-corpus at scale: prints figures.
 
-    bench/corpus_tables.py [MORVA_CORPUS]
+    bench/corpus_tables.py [--sigint] [MORVA_CORPUS]
 
 MORVA_CORPUS is the morva-corpus binary (default: build/morva-corpus of the
 repository, with its morva beside it). In a temporary directory it makes
@@ -15,7 +15,9 @@ and prints, for each, the median time of BENCH_RUNS runs (default 3) and the
 peak memory; then how long a run takes to end after SIGINT, sent at a
 quarter, half and three quarters of an uninterrupted run's time, while it
 reads and lists the large table (--list) and while it writes the catalogue
-of the texts of 100,000 and of 1,000,000 works. Standard library only; no figure is checked here.
+of the texts of 100,000 and of 1,000,000 works. With --sigint, only the
+text of 1,000,000 works: its run and its end after SIGINT. Standard library
+only; no figure is checked here.
 """
 
 import os
@@ -106,7 +108,10 @@ def write(path, data):
 
 
 def main():
-    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(REPO, 'build', 'morva-corpus')
+    arguments = sys.argv[1:]
+    sigint_only = '--sigint' in arguments
+    arguments = [word for word in arguments if word != '--sigint']
+    binary = arguments[0] if arguments else os.path.join(REPO, 'build', 'morva-corpus')
     with tempfile.TemporaryDirectory(prefix='morva-bench-tables.') as work:
         for name, authors in (('authors-100k', 100_000), ('authors-500k', 500_000)):
             os.makedirs(os.path.join(work, name))
@@ -123,6 +128,11 @@ def main():
             subprocess.run(['rm', '-rf', out], check=True)
 
         print(f'morva-corpus: {binary}; median of {RUNS} runs, peak RSS')
+        convert_1m = [binary, '-q', os.path.join(work, 'works-1M'), out]
+        if sigint_only:
+            whole_1m = timed('conversion and catalogue, 1,000,000 one-line works', convert_1m, empty_out)
+            latencies('end after SIGINT, 1,000,000 works', convert_1m, whole_1m, empty_out)
+            return
         timed('--list, AUTHTAB.DIR of 100,000 authors (%.1f MB)'
               % (os.path.getsize(os.path.join(work, 'authors-100k', 'AUTHTAB.DIR')) / 1e6),
               [binary, '--list', os.path.join(work, 'authors-100k')])
@@ -133,7 +143,6 @@ def main():
         whole_100k = timed('conversion and catalogue, 100,000 one-line works (%.1f MB)'
                            % (os.path.getsize(os.path.join(work, 'works-100k', 'TLG0001.TXT')) / 1e6),
                            convert_100k, empty_out)
-        convert_1m = [binary, '-q', os.path.join(work, 'works-1M'), out]
         whole_1m = timed('conversion and catalogue, 1,000,000 one-line works (%.1f MB)'
                          % (os.path.getsize(os.path.join(work, 'works-1M', 'TLG0001.TXT')) / 1e6),
                          convert_1m, empty_out)

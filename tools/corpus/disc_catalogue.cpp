@@ -20,6 +20,12 @@ disc::disc_tables tables;
 // Per job: work citation (as morva writes it in file names) -> output
 // files relative to DEST_DIR. Each worker writes only its own job's entry.
 std::vector<std::map<std::string, std::vector<std::string>>> work_outputs;
+// The scan of the input being catalogued, and its outputs: held here
+// rather than in catalogue_job, so that a signal leaves them in place for
+// the end of the process, which does not free them (the records of a
+// million works take longer to free than the rest of the end takes).
+disc::text_scan scan_in_hand;
+std::map<std::string, std::vector<std::string>> outputs_in_hand;
 
 void report_problems()
 {
@@ -64,14 +70,16 @@ bool catalogue_job(catalogue_files &files, size_t index)
     const Job &job = jobs[index];
     // A file that is no Beta Code is not scanned: its rows are those of
     // the tables alone, with no output.
-    disc::text_scan scan;
-    if (job.left_alone.empty())
-        scan = disc::scan_text((settings.source / job.name).string(), job.language == Language::latin, &interrupted);
+    disc::text_scan &scan = scan_in_hand;
+    scan = job.left_alone.empty()
+               ? disc::scan_text((settings.source / job.name).string(), job.language == Language::latin, &interrupted)
+               : disc::text_scan{};
     if (scan.stopped)
         return false;
     if (!scan.error.empty())
         std::fprintf(stderr, "morva-corpus: catalogue: %s\n", scan.error.c_str());
-    std::map<std::string, std::vector<std::string>> outputs;
+    std::map<std::string, std::vector<std::string>> &outputs = outputs_in_hand;
+    outputs.clear();
     if (converted(job))
         outputs = work_outputs[index];
     if (!per_work_outputs() && converted(job))

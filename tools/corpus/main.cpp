@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -211,5 +212,15 @@ int main(int argc, char **argv)
         std::fputs("morva-corpus: unexpected failure\n", stderr);
     }
     remove_scratch_directory();
-    return finish_standard_output(status);
+    status = finish_standard_output(status);
+    // After a signal, with the scratch directory gone and the streams
+    // flushed, nothing is left to do: the process ends at once, and what
+    // the run holds in memory (the tables, the catalogue's records of the
+    // works, the outputs) is left to the system rather than freed, which
+    // for a million works took longer than all the rest of the end.
+    if (interrupted) {
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    return status;
 }
