@@ -806,6 +806,38 @@ TEST_F(MorvaCorpus, FilesThatAreNoBetaCodeAreSkippedSaidAndCountedAndLeftOutOfTh
     EXPECT_EQ(catalogue.find("TLG0012.txt"), std::string::npos) << catalogue;
 }
 
+TEST_F(MorvaCorpus, TheCatalogueRowsOfAFileLeftAloneSayWhyItWasNotRead)
+{
+    // The ID tables of texts that are no Beta Code: their works are
+    // listed from the tables, each row saying that the text was left
+    // alone and why, not that the text lacks the work.
+    fs::path disc = root / "DISC";
+    fs::create_directory(disc);
+    for (const char *name : {"AUTHTAB.DIR", "TLG0012.IDT", "LAT0690.IDT"})
+        fs::copy_file(fs::path(MORVA_DISC_DIR) / name, disc / name);
+    fs::copy_file(fs::path(MORVA_CORPUS_DIR) / "text/tlg0012.tlg001.txt", disc / "TLG0012.TXT");
+    test_support::write_file(disc / "LAT0690.TXT", "ARMA VIRUMQUE CANO\n");
+    ProgramRun run = corpus({"-q", disc.string(), dest.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::map<std::string, std::string> why{{"TLG0012.TXT", "text left alone: UTF-8 text, not Beta Code"},
+                                                 {"LAT0690.TXT", "text left alone: no ID codes, not Beta Code"}};
+    std::istringstream tsv(read_file(dest / "catalogue.tsv"));
+    std::string line;
+    std::getline(tsv, line);
+    ASSERT_EQ(line.substr(line.rfind('\t') + 1), "table_check");
+    std::map<std::string, size_t> rows;
+    while (std::getline(tsv, line)) {
+        const std::string file = line.substr(0, line.find('\t'));
+        ASSERT_EQ(why.count(file), 1u) << line;
+        EXPECT_EQ(line.substr(line.rfind('\t') + 1), why.at(file)) << line;
+        ++rows[file];
+    }
+    // A row for each work of the tables (three apiece), as before.
+    EXPECT_EQ(rows, (std::map<std::string, size_t>{{"LAT0690.TXT", 3}, {"TLG0012.TXT", 3}}));
+    const std::string json = read_file(dest / "catalogue.json");
+    EXPECT_NE(json.find("\"text left alone: UTF-8 text, not Beta Code\""), std::string::npos) << json;
+}
+
 TEST_F(MorvaCorpus, NamesUpToTheLongestThatFitsConvert)
 {
     // The outputs' names are 255 bytes (the file-system limit) or close to

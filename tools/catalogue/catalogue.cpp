@@ -176,7 +176,8 @@ void describe_work(catalogue_row &row, const idt_work &work)
 }
 
 // A work of the ID table that the text does not hold gets a row of its
-// own, with what the table says of it and no lines.
+// own, with what the table says of it and no lines. When the text was left
+// alone unscanned, that is what the row says instead.
 void add_table_only_works(const catalogue_row &author, const idt_author *idt, const text_scan &scan,
                           const std::function<bool(const catalogue_row &)> &take)
 {
@@ -189,7 +190,8 @@ void add_table_only_works(const catalogue_row &author, const idt_author *idt, co
         catalogue_row row = author;
         row.work = work.number;
         describe_work(row, work);
-        row.table_check = "in the ID table, not in the text";
+        row.table_check = scan.left_alone.empty() ? "in the ID table, not in the text"
+                                                  : "text left alone: " + scan.left_alone;
         if (!take(row))
             return;
     }

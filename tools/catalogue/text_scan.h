@@ -28,6 +28,7 @@ struct text_scan {
     std::vector<work_scan> works; // in the order of their first appearance
     uint64_t bytes = 0;           // of the whole file
     std::string error;            // why the file could not be read; empty if it was
+    std::string left_alone;       // why it was not scanned (no Beta Code, say); empty if it was
     bool stopped = false;         // ended early, at the request of stop
 };
 

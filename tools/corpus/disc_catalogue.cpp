@@ -69,11 +69,12 @@ bool catalogue_job(catalogue_files &files, size_t index)
 {
     const Job &job = jobs[index];
     // A file that is no Beta Code is not scanned: its rows are those of
-    // the tables alone, with no output.
+    // the tables alone, with no output, and say why.
     disc::text_scan &scan = scan_in_hand;
     scan = job.left_alone.empty()
                ? disc::scan_text((settings.source / job.name).string(), job.language == Language::latin, &interrupted)
                : disc::text_scan{};
+    scan.left_alone = job.left_alone;
     if (scan.stopped)
         return false;
     if (!scan.error.empty())

@@ -111,9 +111,9 @@ std::string why_no_beta_code(const std::string &sample)
     const auto *bytes = reinterpret_cast<const unsigned char *>(sample.data());
     switch (input_kind_of(bytes, sample.size(), sample.size() < language_sample_size)) {
     case InputKind::utf8_text:
-        return "UTF-8 text, not Beta Code; left alone";
+        return "UTF-8 text, not Beta Code";
     case InputKind::no_id_code:
-        return "no ID codes, not Beta Code; left alone";
+        return "no ID codes, not Beta Code";
     case InputKind::beta_code:
         break;
     }

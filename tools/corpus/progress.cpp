@@ -98,7 +98,7 @@ void report_job(const Job &job)
         return;
     clear_progress_bar();
     if (!job.left_alone.empty())
-        std::fprintf(stderr, "morva-corpus: %s: %s\n", job.name.c_str(), job.left_alone.c_str());
+        std::fprintf(stderr, "morva-corpus: %s: %s; left alone\n", job.name.c_str(), job.left_alone.c_str());
     if (!job.warning.empty())
         std::fprintf(stderr, "morva-corpus: %s: %s\n", job.name.c_str(), job.warning.c_str());
     size_t shown = 0, hidden = 0, start = 0;
