@@ -38,14 +38,13 @@ int32_t piece_end(int32_t from, int32_t chunk_end)
 struct scan_state {
     text_scan result;
     size_t current = 0; // index of the work being read
-    std::map<std::string, size_t> index; // work citation -> index in result.works
 };
 
 // The index of the work in the scan, added when it is new. A work that
 // returns later in the file goes on counting where it stopped.
 size_t work_index(scan_state &s, const std::string &work)
 {
-    auto [it, added] = s.index.emplace(work, s.result.works.size());
+    auto [it, added] = s.result.index.emplace(work, s.result.works.size());
     if (added)
         s.result.works.push_back(work_scan{work, "", 0, {}, {}, 0});
     return it->second;
@@ -138,13 +137,15 @@ text_scan scan_text(const std::string &path, bool roman, const std::atomic<int> 
         record_sink = &records;
         betastate = roman ? ROMAN : GREEK;
         s.result.works.push_back(work_scan{});
-        s.index.emplace("", 0);
+        s.result.index.emplace("", 0);
         scan_chunks(s, input, path, stop);
     }
     close(input);
     close(sink);
-    if (!s.result.stopped)
+    if (!s.result.stopped) {
+        s.result.index.clear();
         fold_leading_bytes(s.result);
+    }
     if (s.result.works.size() == 1 && s.result.works[0].lines == 0 && s.result.works[0].work.empty())
         s.result.works.clear();
     return std::move(s.result);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct work_scan {
 
 struct text_scan {
     std::vector<work_scan> works; // in the order of their first appearance
+    // Work citation -> index in works: the scan's look-up while it runs.
+    // A complete scan leaves it empty; one stopped by a signal keeps it,
+    // so that stopping frees nothing and the caller decides.
+    std::map<std::string, size_t> index;
     uint64_t bytes = 0;           // of the whole file
     std::string error;            // why the file could not be read; empty if it was
     std::string left_alone;       // why it was not scanned (no Beta Code, say); empty if it was
