@@ -6,6 +6,7 @@
 
 #include "catalogue.h"
 #include "export.h"
+#include "file_language.h"
 #include "morva/morva.h"
 
 namespace libmorva {
@@ -20,13 +21,15 @@ disc::disc_tables tables_of(const std::string &directory)
     return disc::load_tables(directory);
 }
 
-// "Greek" or "Latin" from the file's name, as the exporter reads it.
-std::string language_name(const std::string &file_name)
+// "Greek" or "Latin" by the catalogue's rule, with the disc's tables, as
+// morva-corpus chooses it with no option given.
+std::string language_name(const disc::disc_tables &tables, const std::string &directory,
+                          const std::string &file_name)
 {
-    exporter::language lang = exporter::language::greek;
-    if (!exporter::language_of_name(file_name, lang))
-        return "unknown";
-    return lang == exporter::language::latin ? "Latin" : "Greek";
+    const std::string sample = disc::language_sample_of((std::filesystem::path(directory) / file_name).string());
+    const disc::language_decision decision =
+        disc::decide_language(disc::file_language::unknown, &tables, file_name, sample, true);
+    return disc::language_name(decision.language);
 }
 
 } // namespace
@@ -50,7 +53,7 @@ std::string disc_catalogue_json(const std::string &directory)
     std::string json = disc::catalogue_json_opening();
     bool any_row = false;
     for (const auto &[key, name] : tables.text_names) {
-        const std::string language = language_name(name);
+        const std::string language = language_name(tables, directory, name);
         const disc::text_scan scan =
             disc::scan_text((std::filesystem::path(directory) / name).string(), language == "Latin");
         disc::rows_for_file(tables, name, scan, language, {}, [&json, &any_row](const disc::catalogue_row &row) {

@@ -1,6 +1,7 @@
 // The line records of a file for the library: the exporter's records
 // (records.h) cited and named by the exporter's own rules (export.h), so
 // that a line here is an object of the JSON Lines export.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "export.h"
+#include "file_language.h"
 #include "library_run.h"
 #include "morva/morva.h"
 
@@ -119,15 +121,21 @@ std::string file_name_of(const std::string &path)
     return path.substr(path.rfind('/') + 1);
 }
 
-exporter::language language_of(const std::string &path, const line_options &options)
+// The file's language by the catalogue's rule, as morva-corpus chooses
+// it: the forced choice, the disc's AUTHTAB.DIR (when tables are given),
+// the name, the text (not under --lower-case), else Greek.
+exporter::language language_of(const std::string &path, const line_options &options,
+                               const disc::disc_tables *tables)
 {
-    exporter::language lang = exporter::language::greek;
-    if (options.latin.has_value())
-        return *options.latin ? exporter::language::latin : exporter::language::greek;
-    if (!exporter::language_of_name(file_name_of(path), lang))
-        throw option_error(file_name_of(path) + ": unknown language (the name begins with neither TLG, LAT "
-                                                "nor CIV: say whether it is Latin)");
-    return lang;
+    const disc::file_language forced = !options.latin.has_value() ? disc::file_language::unknown
+                                       : *options.latin           ? disc::file_language::latin
+                                                                  : disc::file_language::greek;
+    const bool lower_case =
+        std::find(options.options.begin(), options.options.end(), "--lower-case") != options.options.end();
+    const disc::language_decision decision =
+        disc::decide_language(forced, tables, file_name_of(path), disc::language_sample_of(path), !lower_case);
+    return decision.language == disc::file_language::latin ? exporter::language::latin
+                                                           : exporter::language::greek;
 }
 
 // The tables for the file's names; their problems go into messages.
@@ -159,13 +167,13 @@ lines_read read_lines(const std::string &path, const line_options &options,
     check_readable_file(path);
     check_option_words(options.options);
     line_citer citer;
-    citer.lang = language_of(path, options);
     citer.each = &each;
     citer.unit = options.unit;
     citer.file_name = file_name_of(path);
     const caught_messages messages;
     citer.messages = messages.stream();
     load_catalogue(path, options.tables, citer, messages.stream());
+    citer.lang = language_of(path, options, options.tables.empty() ? nullptr : &citer.catalogue.tables);
     records::conversion what;
     what.input = path;
     what.form = form_of(options.form);

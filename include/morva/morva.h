@@ -81,8 +81,9 @@ conversion convert_file(const std::string &path, const std::vector<std::string> 
 enum class text_form { nfc, nfd, raw };
 
 struct line_options {
-    // Latin (the option -r) or Greek; unset: from the file name, TLG
-    // Greek, LAT and CIV Latin (option_error for another name).
+    // Latin (the option -r) or Greek; unset: as morva-corpus chooses it,
+    // by the tables' AUTHTAB.DIR, else the file name (TLG Greek, LAT and
+    // CIV Latin), else the text (not with --lower-case), else Greek.
     std::optional<bool> latin;
     text_form form = text_form::nfc;
     std::vector<std::string> options; // the program's option words

@@ -110,7 +110,10 @@ enum { MORVA_LANGUAGE_FROM_NAME = 0, MORVA_GREEK = 1, MORVA_LATIN = 2 };
 enum { MORVA_FORM_NFC = 0, MORVA_FORM_NFD = 1, MORVA_FORM_RAW = 2 };
 
 typedef struct morva_line_options {
-    int language;               /* MORVA_LANGUAGE_FROM_NAME: TLG Greek, LAT and CIV Latin */
+    /* MORVA_LANGUAGE_FROM_NAME: as morva-corpus chooses it, by the
+     * tables' AUTHTAB.DIR, else the name (TLG Greek, LAT and CIV Latin),
+     * else the text, else Greek */
+    int language;
     int form;                   /* MORVA_FORM_NFC, MORVA_FORM_NFD or MORVA_FORM_RAW */
     const char *const *options; /* the program's option words (no --nfc, --nfd) */
     size_t option_count;
@@ -124,7 +127,7 @@ typedef struct morva_line_options {
 /* Reads the lines of the corpus file at path (options NULL: the defaults
  * of MORVA_LINE_OPTIONS_INIT). MORVA_ERROR_FILE for a path that is no
  * readable file or tables that are no directory, MORVA_ERROR_OPTIONS for
- * the options or a name of no known language, MORVA_ERROR_FAILED when the
+ * the options, MORVA_ERROR_FAILED when the
  * conversion failed. What the read would have printed (a report of the
  * tables, text before the first citation) is morva_read_messages(). */
 int morva_read_lines(const char *path, const morva_line_options *options, morva_line_callback each,

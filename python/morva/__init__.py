@@ -125,8 +125,9 @@ def read_lines(path: str | os.PathLike[str], *, latin: bool | None = None, form:
          "passage": "1.1", "head": False, "text": "Μῆνιν ἄειδε ..."}
 
     latin: True for a Latin text (the option -r), False for Greek; None
-    reads the language from the file name (TLG Greek, LAT and CIV Latin),
-    a ValueError for another name. form: "nfc", "nfd" or "raw". options:
+    chooses it as morva-corpus does: by the disc's AUTHTAB.DIR (with
+    tables), else the file name (TLG Greek, LAT and CIV Latin), else the
+    text, else Greek. form: "nfc", "nfd" or "raw". options:
     the program's option words. tables: the disc directory whose
     AUTHTAB.DIR and ID tables name the authors, works and levels; without
     it the names are None and the levels are called by their letters.
@@ -199,7 +200,7 @@ class Disc:
     def lines(self, *, form: str = "nfc", options: Sequence[str] = (), unit: str | None = None
               ) -> Iterator[dict[str, Any]]:
         """The lines of every text file, in the order of files, with the
-        disc's names; each file's language from its name. unit: one
+        disc's names; each file's language as morva-corpus chooses it. unit: one
         record per citable unit of that level (see read_lines)."""
         for name in self.files:
             yield from read_lines(os.path.join(self.path, name), form=form, options=options,

@@ -63,8 +63,9 @@ def test_latin_given_reads_a_file_whatever_its_name(tmp_path):
     as_greek = list(morva.read_lines(renamed, latin=False))
     assert [line["urn"] for line in as_greek[:3]] != [line["urn"] for line in expected[:3]]
     assert as_greek[0]["urn"].startswith("urn:cts:greekLit:")
-    with pytest.raises(ValueError, match="vergil.txt: unknown language"):
-        morva.read_lines(renamed)
+    # With no language given, a name of none is judged as morva-corpus
+    # judges it: Latin by its text.
+    assert list(morva.read_lines(renamed)) == expected
 
 
 def test_iliad_lines_by_urn():

@@ -199,7 +199,6 @@ TEST(CLines, ErrorsAreCodesWithMessagesNamingTheCause)
         {"a directory", disc_dir, MORVA_LINE_OPTIONS_INIT, gather, MORVA_ERROR_FILE, "Is a directory"},
         {"missing tables", iliad, {0, 0, nullptr, 0, nowhere.c_str(), nullptr}, gather, MORVA_ERROR_FILE, "nowhere"},
         {"unknown option", iliad, {0, 0, bad_word, 1, nullptr, nullptr}, gather, MORVA_ERROR_OPTIONS, "-Q"},
-        {"unknown language", renamed, MORVA_LINE_OPTIONS_INIT, gather, MORVA_ERROR_OPTIONS, "unknown language"},
         {"null option word", iliad, {0, 0, null_word, 1, nullptr, nullptr}, gather, MORVA_ERROR_ARGUMENT, "null"},
         {"form out of range", iliad, {0, 7, nullptr, 0, nullptr, nullptr}, gather, MORVA_ERROR_ARGUMENT, "range"},
         {"null callback", iliad, MORVA_LINE_OPTIONS_INIT, nullptr, MORVA_ERROR_ARGUMENT, "callback"},
@@ -218,6 +217,41 @@ TEST(CLines, ErrorsAreCodesWithMessagesNamingTheCause)
     EXPECT_EQ(morva_read_lines(renamed.c_str(), &latin, gather, &got), MORVA_OK);
     EXPECT_EQ(got.lines.front().urn.rfind("urn:cts:latinLit:phi0690.", 0), 0u);
     EXPECT_STREQ(morva_error_message(), "");
+    std::filesystem::remove_all(scratch);
+}
+
+// A file whose name says no language gets the one that morva-corpus would
+// give it (the catalogue's rule: here by its text), and so the records of
+// the file under its disc name; the disc's catalogue says so too.
+TEST(CLines, AFileNamedForNoLanguageIsJudgedAsMorvaCorpusJudgesIt)
+{
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "morva-c-api-renamed";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    const struct {
+        const char *disc_name, *renamed, *urn_start, *language;
+    } cases[] = {
+        {"LAT0690.TXT", "VERGIL.TXT", "urn:cts:latinLit:phi0690.", "\"language\": \"Latin\""},
+        {"TLG0012.TXT", "HOMER.TXT", "urn:cts:greekLit:tlg0012.", "\"language\": \"Greek\""},
+    };
+    for (const auto &c : cases) {
+        const std::filesystem::path renamed = scratch / c.renamed;
+        std::filesystem::copy_file(disc_dir + "/" + c.disc_name, renamed);
+        gathered got, expected;
+        ASSERT_EQ(morva_read_lines(renamed.c_str(), nullptr, gather, &got), MORVA_OK) << morva_error_message();
+        const std::string original = disc_dir + "/" + c.disc_name;
+        ASSERT_EQ(morva_read_lines(original.c_str(), nullptr, gather, &expected), MORVA_OK);
+        ASSERT_FALSE(got.lines.empty()) << c.renamed;
+        EXPECT_EQ(got.lines.front().urn.rfind(c.urn_start, 0), 0u) << got.lines.front().urn;
+        EXPECT_EQ(got.lines, expected.lines) << c.renamed;
+    }
+    char *json = nullptr;
+    ASSERT_EQ(morva_disc_catalogue_json(scratch.c_str(), &json), MORVA_OK) << morva_error_message();
+    const std::string catalogue(json);
+    morva_free_text(json);
+    for (const auto &c : cases)
+        EXPECT_NE(catalogue.find(c.language), std::string::npos) << catalogue;
+    EXPECT_EQ(catalogue.find("unknown"), std::string::npos) << catalogue;
     std::filesystem::remove_all(scratch);
 }
 

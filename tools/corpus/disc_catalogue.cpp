@@ -109,13 +109,7 @@ int load_disc_tables()
     return go_on;
 }
 
-Language language_by_author_table(const std::string &name)
-{
-    const disc::author_entry *entry = disc::author_of(tables, disc::table_key(name));
-    if (entry == nullptr)
-        return Language::unknown;
-    return entry->language == "g" ? Language::greek : entry->language == "l" ? Language::latin : Language::unknown;
-}
+const disc::disc_tables &disc_tables_of_run() { return tables; }
 
 std::string published_name(size_t index)
 {

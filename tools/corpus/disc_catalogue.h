@@ -10,13 +10,17 @@
 
 #include "corpus.h"
 
+namespace disc {
+struct disc_tables;
+}
+
 // Reads the tables of SOURCE_DIR, if any, before the conversions (their
 // problems are reported, and the run goes on without those names).
 // Returns go_on.
 int load_disc_tables();
 
-// The language that AUTHTAB.DIR gives the file of this name, or unknown.
-Language language_by_author_table(const std::string &name);
+// The tables that load_disc_tables read (empty when SOURCE_DIR has none).
+const disc::disc_tables &disc_tables_of_run();
 
 // The catalogue's files in DEST_DIR: no output may take these names.
 inline constexpr std::array<const char *, 2> catalogue_file_names{"catalogue.tsv", "catalogue.json"};

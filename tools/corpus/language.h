@@ -7,8 +7,10 @@
 
 #include "corpus.h"
 
+#include "file_language.h"
+
 // How much of the start of a file its text is judged by.
-constexpr size_t language_sample_size = 64 * 1024;
+constexpr size_t language_sample_size = disc::language_sample_size;
 
 // What chose a file's language, and a warning when its text says otherwise.
 struct LanguageChoice {
@@ -19,16 +21,9 @@ struct LanguageChoice {
 
 const char *language_name(Language language);
 
-// By the name as the discs give them: TLG* Greek; LAT* and CIV* Latin.
-Language language_by_name(const std::string &name);
-
-// By the text: Greek Beta Code has no lower-case letters outside its Roman
-// runs ("&" to "$"), Latin text is mostly lower case. Unknown when the
-// sample has too few letters or lies between the two.
-Language language_by_text(std::string_view sample);
-
-// The language of one file from its name and the start of its text: a
-// forced choice first (--greek, --latin, -r), then the name, then the text
-// (not with --lower-case, where Greek is lower case too), else Greek,
-// morva's default.
+// The language of one file from its name and the start of its text, by the
+// catalogue's rule (disc::decide_language) with this run's settings: the
+// forced choice (--greek, --latin, -r), the disc's AUTHTAB.DIR, the name,
+// the text (not with --lower-case, where Greek is lower case too), else
+// Greek.
 LanguageChoice choose_language(const std::string &name, std::string_view sample);

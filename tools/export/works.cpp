@@ -3,20 +3,16 @@
 #include <cstdint>
 
 #include "export.h"
+#include "file_language.h"
 
 namespace exporter {
 
 bool language_of_name(const std::string &name, language &lang)
 {
-    std::string upper;
-    for (const char c : name.substr(0, 3))
-        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (upper == "TLG")
-        lang = language::greek;
-    else if (upper == "LAT" || upper == "CIV")
-        lang = language::latin;
-    else
+    const disc::file_language by_name = disc::language_by_name(name);
+    if (by_name == disc::file_language::unknown)
         return false;
+    lang = by_name == disc::file_language::latin ? language::latin : language::greek;
     return true;
 }
 
