@@ -15,21 +15,19 @@
 
 #include "translator/kernels/kernels.h"
 #include "translator/kernels/window_tables.h"
+#include "translator/kernels/window_vectors-inl.h"
 
-// Only the targets the dispatch knows; the compiler's baseline, which
-// Highway compiles too, gets no kernel.
-#if HWY_TARGET == HWY_AVX3_DL || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
+#if MORVA_KERNEL_TARGET
 HWY_BEFORE_NAMESPACE();
 namespace greek_window {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-
-using byte_tag = hn::ScalableTag<uint8_t>;
-using byte_vector = hn::Vec<byte_tag>;
-using byte_mask = hn::Mask<byte_tag>;
-
-// The widest window: 64 bytes (AVX-512).
-constexpr size_t WINDOW_MAX = 64;
+using window_vectors::HWY_NAMESPACE::bits_of;
+using window_vectors::HWY_NAMESPACE::byte_mask;
+using window_vectors::HWY_NAMESPACE::byte_tag;
+using window_vectors::HWY_NAMESPACE::byte_vector;
+using window_vectors::HWY_NAMESPACE::high_bit_set;
+using window_vectors::HWY_NAMESPACE::WINDOW_MAX;
 // The longest sequence a window settles: "*", three diacritics, the
 // letter, three diacritics.
 constexpr size_t WINDOW_TAIL = 8;
@@ -45,25 +43,13 @@ HWY_INLINE byte_vector lookup(byte_tag d, byte_vector v, const window_lookup &ta
         index = hn::Sub(index, sixteen);
         r = hn::Xor(r, hn::TableLookupBytesOr0(hn::LoadDup128(d, table.delta[row].data()), index));
     }
-    const hn::RebindToSigned<byte_tag> ds;
-    const byte_mask is_high = hn::RebindMask(d, hn::Lt(hn::BitCast(ds, v), hn::Zero(ds)));
-    return hn::IfThenElse(is_high, high, r);
+    return hn::IfThenElse(high_bit_set(d, v), high, r);
 }
 
 // The lanes where the bit (a single one) is set.
 HWY_INLINE byte_mask has(byte_tag d, byte_vector classes, uint8_t bit)
 {
     return hn::TestBit(classes, hn::Set(d, bit));
-}
-
-// The lanes of a mask as bits, lane 0 lowest.
-HWY_INLINE uint64_t bits_of(byte_tag d, byte_mask m)
-{
-    uint8_t bytes[8] = {};
-    hn::StoreMaskBits(d, m, bytes);
-    uint64_t bits;
-    std::memcpy(&bits, bytes, sizeof bits);
-    return bits;
 }
 
 // The 16-byte blocks of a window one block up (block j holds block j - 1)
@@ -153,24 +139,28 @@ HWY_INLINE byte_mask in_run(byte_tag d, const lanes_around &classes, byte_mask s
                    hn::Or(start1, hn::And(diacritic1, hn::Or(start2, hn::And(diacritic2, start3)))));
 }
 
-// The set of the run of at most three diacritics just after each byte
-// (their values OR'ed, as the reader combines them).
-HWY_INLINE byte_vector set_after(byte_tag d, const window_bytes &w)
+// The side of a byte that a diacritic run is read on.
+enum class run_side : uint8_t { before, after };
+
+// The byte K lanes away from each byte on the side.
+template <run_side SIDE, int K> HWY_INLINE byte_vector beside(byte_tag d, const lanes_around &a)
 {
-    const byte_mask d1 = has(d, ahead<1>(d, w.classes), WINDOW_DIACRITIC);
-    const byte_mask d2 = has(d, ahead<2>(d, w.classes), WINDOW_DIACRITIC);
-    const byte_mask d3 = has(d, ahead<3>(d, w.classes), WINDOW_DIACRITIC);
-    const byte_vector v1 = ahead<1>(d, w.values), v2 = ahead<2>(d, w.values), v3 = ahead<3>(d, w.values);
-    return hn::IfThenElseZero(d1, hn::Or(v1, hn::IfThenElseZero(d2, hn::Or(v2, hn::IfThenElseZero(d3, v3)))));
+    if constexpr (SIDE == run_side::after)
+        return ahead<K>(d, a);
+    else
+        return back<K>(d, a);
 }
 
-// The same for the run just before each byte.
-HWY_INLINE byte_vector set_before(byte_tag d, const window_bytes &w)
+// The set of the run of at most three diacritics just before or just after
+// each byte (their values OR'ed, as the reader combines them).
+template <run_side SIDE> HWY_INLINE byte_vector run_set(byte_tag d, const window_bytes &w)
 {
-    const byte_mask d1 = has(d, back<1>(d, w.classes), WINDOW_DIACRITIC);
-    const byte_mask d2 = has(d, back<2>(d, w.classes), WINDOW_DIACRITIC);
-    const byte_mask d3 = has(d, back<3>(d, w.classes), WINDOW_DIACRITIC);
-    const byte_vector v1 = back<1>(d, w.values), v2 = back<2>(d, w.values), v3 = back<3>(d, w.values);
+    const byte_mask d1 = has(d, beside<SIDE, 1>(d, w.classes), WINDOW_DIACRITIC);
+    const byte_mask d2 = has(d, beside<SIDE, 2>(d, w.classes), WINDOW_DIACRITIC);
+    const byte_mask d3 = has(d, beside<SIDE, 3>(d, w.classes), WINDOW_DIACRITIC);
+    const byte_vector v1 = beside<SIDE, 1>(d, w.values);
+    const byte_vector v2 = beside<SIDE, 2>(d, w.values);
+    const byte_vector v3 = beside<SIDE, 3>(d, w.values);
     return hn::IfThenElseZero(d1, hn::Or(v1, hn::IfThenElseZero(d2, hn::Or(v2, hn::IfThenElseZero(d3, v3)))));
 }
 
@@ -208,10 +198,8 @@ HWY_INLINE byte_mask star_with_letter(byte_tag d, const window_bytes &w)
 // byte, 1 to 127.
 HWY_INLINE byte_mask plain_line(byte_tag d, byte_vector classes, const unsigned char *p)
 {
-    const hn::RebindToSigned<byte_tag> ds;
     const byte_vector next = hn::LoadU(d, p + 1);
-    const byte_mask text = hn::AndNot(hn::Eq(next, hn::Zero(d)),
-                                      hn::RebindMask(d, hn::Gt(hn::BitCast(ds, next), hn::Set(ds, -1))));
+    const byte_mask text = hn::Not(hn::Or(hn::Eq(next, hn::Zero(d)), high_bit_set(d, next)));
     return hn::And(has(d, classes, WINDOW_LINE), text);
 }
 
@@ -257,8 +245,8 @@ HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, cons
     // A capital letter takes the diacritics before it, or, when they give
     // no set, those after it, as a small vowel does: those are the heads.
     const byte_mask capital = capital_letter(d, w);
-    const byte_vector before = set_before(d, w);
-    const byte_vector after = set_after(d, w);
+    const byte_vector before = run_set<run_side::before>(d, w);
+    const byte_vector after = run_set<run_side::after>(d, w);
     const byte_mask marked = hn::And(capital, hn::Not(hn::Eq(before, hn::Zero(d))));
     const byte_vector heads = hn::VecFromMask(d, hn::AndNot(marked, hn::Or(vowel, capital)));
     // A diacritic is taken with a head or a "*" at most three bytes before.

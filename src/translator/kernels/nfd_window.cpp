@@ -18,6 +18,7 @@
 
 #include "decomposed_forms.h"
 #include "translator/kernels/kernels.h"
+#include "translator/kernels/window_vectors-inl.h"
 
 #ifndef MORVA_NFD_WINDOW_ONCE
 #define MORVA_NFD_WINDOW_ONCE
@@ -83,35 +84,17 @@ inline constexpr nfd_entries NFD_ENTRIES{};
 } // namespace nfd_window_tables
 #endif
 
-// Only the targets the dispatch knows; the compiler's baseline, which
-// Highway compiles too, gets no kernel.
-#if HWY_TARGET == HWY_AVX3_DL || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
+#if MORVA_KERNEL_TARGET
 HWY_BEFORE_NAMESPACE();
 namespace nfd_window {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-
-using byte_tag = hn::ScalableTag<uint8_t>;
-using byte_vector = hn::Vec<byte_tag>;
-using byte_mask = hn::Mask<byte_tag>;
-
-// The lanes of v in [first, last]: v - first, with wrap-around, at most
-// last - first.
-HWY_INLINE byte_mask in_range(byte_tag d, byte_vector v, uint8_t first, uint8_t last)
-{
-    const byte_vector offset = hn::Sub(v, hn::Set(d, first));
-    return hn::Eq(hn::Min(offset, hn::Set(d, static_cast<uint8_t>(last - first))), offset);
-}
-
-// The lanes of a mask as bits, lane 0 lowest.
-HWY_INLINE uint64_t bits_of(byte_tag d, byte_mask m)
-{
-    uint8_t bytes[8] = {};
-    hn::StoreMaskBits(d, m, bytes);
-    uint64_t bits;
-    std::memcpy(&bits, bytes, sizeof bits);
-    return bits;
-}
+using window_vectors::HWY_NAMESPACE::bits_of;
+using window_vectors::HWY_NAMESPACE::byte_mask;
+using window_vectors::HWY_NAMESPACE::byte_tag;
+using window_vectors::HWY_NAMESPACE::byte_vector;
+using window_vectors::HWY_NAMESPACE::in_range;
+using window_vectors::HWY_NAMESPACE::WINDOW_MAX;
 
 // The characters of the window at p that the table may change: every
 // character of Greek Extended (0xE1, then 0xBC..0xBF and a trail byte),
@@ -180,7 +163,7 @@ nfd_cursor decompose_windows(const unsigned char *p, const unsigned char *end, c
     // most three times the bytes it takes (lanes + 2 at most), with a
     // whole vector past them.
     while (static_cast<size_t>(end - p) >= 2 * lanes + 3 && static_cast<size_t>(out_end - out) >= 4 * lanes + 8) {
-        alignas(64) uint8_t keys[64];
+        alignas(64) uint8_t keys[WINDOW_MAX];
         const window_leads found = changing_leads(d, p, keys);
         size_t at = 0;
         // No lead lies inside a character taken (its other bytes are trail

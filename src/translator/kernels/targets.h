@@ -15,3 +15,9 @@
 #ifndef HWY_IS_DEBUG_BUILD
 #define HWY_IS_DEBUG_BUILD 0
 #endif
+// The targets that get a kernel, of those Highway compiles: the four the
+// dispatch knows; the compiler's baseline, compiled too, gets none.
+#ifndef MORVA_KERNEL_TARGET
+#define MORVA_KERNEL_TARGET \
+    (HWY_TARGET == HWY_AVX3_DL || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4)
+#endif
