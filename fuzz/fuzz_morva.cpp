@@ -24,11 +24,11 @@
 // the directory holds only the output file and "out-*.txt" per-work files;
 // with -W the per-work files together hold as many bytes as the output of
 // the same run without -W (no converted text is lost at a work change).
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agreement.h"
