@@ -9,6 +9,7 @@
 
 #include "state.h"
 #include "option_table.h"
+#include "standard_output.h"
 #include "version.h"
 
 // The usage text, in the order it is printed.
@@ -130,8 +131,11 @@ int32_t finish_standard_output(int32_t status)
     // A closed descriptor that was never written to is no failure.
     if (!failed_before && !(close_failed && (pending || errno != EBADF)))
         return status;
-    if (close_failed)
-        std::fprintf(error_stream, "morva: write error: %s\n", std::strerror(errno));
+    // The checked stream knows why its first write failed; without it the
+    // close's errno is the reason, when the close failed.
+    const int error = standard_output_error() != 0 ? standard_output_error() : close_failed ? errno : 0;
+    if (error != 0)
+        std::fprintf(error_stream, "morva: write error: %s\n", std::strerror(error));
     else
         std::fputs("morva: write error\n", error_stream);
     return 1;

@@ -14,6 +14,7 @@
 #include "line_records.h"
 #include "normalise.h"
 #include "output.h"
+#include "standard_output.h"
 #include "state.h"
 #include "work_file_name.h"
 
@@ -286,6 +287,9 @@ int32_t end_run(run_files *files, int32_t status)
     if (output_is_stdout) {
         std::putchar('\n');
         if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !write_failed) {
+            // The stream's error may come from an earlier flush of a line.
+            if (standard_output_error() != 0)
+                errno = standard_output_error();
             report_system_error("\nmorva output file write");
             status = 1;
         }

@@ -2,9 +2,12 @@
 // on the way out.
 #include "morva.h"
 #include "session.h"
+#include "standard_output.h"
 
 int main(int argc, char **argv)
 {
+    // Before the session, whose reset points the messages at stdout.
+    check_standard_output_writes();
     conversion_session session;
     const char *input_path = "";
     const char *output_path = "";

@@ -19,5 +19,6 @@
 #include "input_kind.h"
 #include "normalise.h"
 #include "output.h"
+#include "standard_output.h"
 #include "state.h"
 #include "translator/translator.h"

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -30,6 +31,7 @@ using test_support::write_file;
 
 struct Invocation {
     std::vector<std::string> words;
+    std::vector<std::string> wrapper; // a program that runs morva, with its words ("stdbuf", "-oL")
     std::string input;           // written to standard input when it is a pipe
     Stream in = Stream::pipe;
     Stream out = Stream::pipe;
@@ -57,7 +59,8 @@ Outcome run_morva(const Invocation &run)
     options.pieces = test_support::random_pieces(7, 8192);
     options.directory = run.dir;
     options.on_output = run.on_output;
-    std::vector<std::string> words{MORVA_BINARY};
+    std::vector<std::string> words = run.wrapper;
+    words.push_back(MORVA_BINARY);
     words.insert(words.end(), run.words.begin(), run.words.end());
     test_support::RunningProgram program = test_support::start_program(words, options);
     if (run.read_limit != SIZE_MAX) {
@@ -220,6 +223,36 @@ TEST(Faults, StandardOutputCheckedAtExit)
         }
         if (c.words.size() == 3) {
             EXPECT_EQ(read_file(t / "out"), "\n\xCE\xB1\xCE\xB2\xCE\xB3") << what;
+        }
+    }
+}
+
+TEST(Faults, StandardOutputWriteErrorSaysWhyWhateverTheBuffering)
+{
+    // Line by line (as on a terminal) or unbuffered, every line of the
+    // usage text or of the -V messages is flushed where it is printed; the
+    // write error at exit still gives the failed write's reason.
+    const char *stdbuf = "/usr/bin/stdbuf";
+    if (access(stdbuf, X_OK) != 0)
+        GTEST_SKIP() << stdbuf << " (coreutils) sets the buffering of standard output";
+    TempDir t;
+    write_file(t / "in", "\x80" "ABG");
+    const std::vector<std::string> commands[] = {{"-h"}, {"--version"}, {"-V", t / "in", t / "out"}};
+    for (const char *buffering : {"-oL", "-o0"}) {
+        for (const auto &words : commands) {
+            const std::string what = std::string(buffering) + " " + words[0];
+            Invocation run;
+            // stdbuf preloads its library ahead of AddressSanitizer's
+            // runtime, which needs not come first for that one.
+            const char *asan = std::getenv("ASAN_OPTIONS");
+            const std::string asan_options =
+                "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+            run.wrapper = {"/usr/bin/env", asan_options, stdbuf, buffering};
+            run.words = words;
+            run.out = Stream::full_device;
+            Outcome o = run_morva(run);
+            EXPECT_EQ(o.exit_status, 1) << what;
+            EXPECT_EQ(o.err, "morva: write error: No space left on device\n") << what;
         }
     }
 }
