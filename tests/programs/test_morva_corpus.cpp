@@ -738,6 +738,29 @@ TEST_F(MorvaCorpus, GreekLatinAndMorvaRForceOneLanguageAndWarnOfTheOthers)
     }
 }
 
+TEST_F(MorvaCorpus, AParameterThatLooksLikeAnOptionReachesTheExportAsItIs)
+{
+    // morva-corpus leaves -W and (for Latin files) -r out of the words it
+    // passes to morva-export; the word after -e is -e's text, whatever it
+    // looks like, and must stay. The -e text shows in no record, so the
+    // export is that of the disc without it.
+    fs::path disc = root / "DISC";
+    fs::create_directory(disc);
+    for (const char *name : {"AUTHTAB.DIR", "LAT0690.IDT", "LAT0690.TXT", "TLG0012.IDT", "TLG0012.TXT"})
+        fs::copy_file(fs::path(MORVA_DISC_DIR) / name, disc / name);
+    ProgramRun plain = corpus({"-q", "--format", "jsonl", disc.string(), (root / "plain").string()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const char *parameter : {"-r", "-W"}) {
+        SCOPED_TRACE(parameter);
+        const fs::path out = root / (std::string("with") + parameter);
+        ProgramRun run = corpus({"-q", "--format", "jsonl", disc.string(), out.string(), "--", "-e", parameter});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        for (const char *name : {"LAT0690.jsonl", "TLG0012.jsonl"})
+            EXPECT_TRUE(read_file(out / name) == read_file(root / "plain" / name)) << name;
+    }
+}
+
 TEST_F(MorvaCorpus, EntriesThatAreNotRegularFilesAreReportedAndLeftAlone)
 {
     fs::path odd = root / "ODD";

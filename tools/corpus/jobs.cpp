@@ -18,6 +18,7 @@
 #include "disc_catalogue.h"
 #include "input_kind.h"
 #include "language.h"
+#include "option_table.h"
 #include "progress.h"
 #include "spawn.h"
 #include "temporaries.h"
@@ -124,6 +125,25 @@ std::string why_no_beta_code(const std::string &sample)
 // the user's options, then an empty input name (standard input, which morva-corpus
 // feeds) and the output name. morva normalises as it writes, per-work files
 // included, so every output is byte for byte that of morva alone.
+// The morva options for morva-export, read as morva reads them: without -W,
+// and for a Latin file without -r, which --latin says already; the word
+// after -e or -Z is their parameter, passed on whatever it looks like.
+void append_export_options(std::vector<std::string> &words, bool latin)
+{
+    const std::vector<std::string> &options = settings.morva_options;
+    for (size_t k = 0; k < options.size(); ++k) {
+        const option_row *row = find_option(options[k].c_str());
+        if (row != nullptr && row->kind == option_kind::parameter && k + 1 < options.size()) {
+            words.push_back(options[k]);
+            words.push_back(options[++k]);
+            continue;
+        }
+        if (row != nullptr && (row->flag == &opt_multiple || (latin && row->flag == &opt_roman)))
+            continue;
+        words.push_back(options[k]);
+    }
+}
+
 // The words of a morva-export run: the format, the file's name and its
 // language, the disc's tables, the text form (NFC unless --nfd or --raw),
 // the unit, per-work files, the output name, then --lower-case and the
@@ -146,9 +166,7 @@ std::vector<std::string> export_words(const Job &job, const std::string &output_
     words.push_back("--");
     if (settings.lower_case)
         words.push_back("--lower-case");
-    for (const std::string &option : settings.morva_options)
-        if (option != "-W" && !(job.language == Language::latin && option == "-r"))
-            words.push_back(option);
+    append_export_options(words, job.language == Language::latin);
     return words;
 }
 
