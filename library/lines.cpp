@@ -1,7 +1,6 @@
 // The line records of a file for the library: the exporter's records
 // (records.h) cited and named by the exporter's own rules (export.h), so
 // that a line here is an object of the JSON Lines export.
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "file_language.h"
 #include "library_run.h"
 #include "morva/morva.h"
+#include "option_table.h"
 
 namespace libmorva {
 
@@ -121,19 +121,28 @@ std::string file_name_of(const std::string &path)
     return path.substr(path.rfind('/') + 1);
 }
 
+// The language asked for: Latin by latin, or by the option -r, which
+// makes a file Latin for the program and for morva-corpus too; unknown
+// when neither asks. Greek asked for beside -r is refused.
+disc::file_language forced_language(const line_options &options)
+{
+    const bool roman = option_words_give(options.options, &opt_roman);
+    if (roman && options.latin == false)
+        throw option_error("Greek was asked for (latin false), but the option -r converts the file as Latin");
+    if (roman || options.latin == true)
+        return disc::file_language::latin;
+    return options.latin == false ? disc::file_language::greek : disc::file_language::unknown;
+}
+
 // The file's language by the catalogue's rule, as morva-corpus chooses
 // it: the forced choice, the disc's AUTHTAB.DIR (when tables are given),
 // the name, the text (not under --lower-case), else Greek.
 exporter::language language_of(const std::string &path, const line_options &options,
                                const disc::disc_tables *tables)
 {
-    const disc::file_language forced = !options.latin.has_value() ? disc::file_language::unknown
-                                       : *options.latin           ? disc::file_language::latin
-                                                                  : disc::file_language::greek;
-    const bool lower_case =
-        std::find(options.options.begin(), options.options.end(), "--lower-case") != options.options.end();
-    const disc::language_decision decision =
-        disc::decide_language(forced, tables, file_name_of(path), disc::language_sample_of(path), !lower_case);
+    const bool lower_case = option_words_give(options.options, &opt_lower_case);
+    const disc::language_decision decision = disc::decide_language(
+        forced_language(options), tables, file_name_of(path), disc::language_sample_of(path), !lower_case);
     return decision.language == disc::file_language::latin ? exporter::language::latin
                                                            : exporter::language::greek;
 }

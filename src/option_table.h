@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "state.h"
 
@@ -134,5 +135,26 @@ inline bool option_given_with(uint8_t traits)
     for (const option_row &row : morva_options)
         if ((row.traits & traits) == traits && row.flag != nullptr && *row.flag != 0)
             return true;
+    return false;
+}
+
+// Whether option words, read as the command line reads them, give the
+// option that sets flag: "-rN" gives -r, since only its second character
+// counts, and the word after -e or -Z is their parameter whatever it looks
+// like ("-e -r" gives no -r). The reading stops at the first word that is
+// no option, as the command line's does. The library asks it what the
+// words it passes on to the converter mean.
+template <typename Words>
+bool option_words_give(const Words &words, const int32_t *flag)
+{
+    for (auto word = std::begin(words); word != std::end(words); ++word) {
+        const option_row *row = find_option(word->c_str());
+        if (row == nullptr)
+            return false;
+        if (row->flag == flag && row->kind != option_kind::help && row->kind != option_kind::version)
+            return true;
+        if (row->kind == option_kind::parameter && std::next(word) != std::end(words))
+            ++word;
+    }
     return false;
 }

@@ -83,7 +83,9 @@ enum class text_form { nfc, nfd, raw };
 struct line_options {
     // Latin (the option -r) or Greek; unset: as morva-corpus chooses it,
     // by the tables' AUTHTAB.DIR, else the file name (TLG Greek, LAT and
-    // CIV Latin), else the text (not with --lower-case), else Greek.
+    // CIV Latin), else the text (not with --lower-case), else Greek. The
+    // option -r among the options makes it Latin, as for the program and
+    // morva-corpus; beside latin = false it is an option_error.
     std::optional<bool> latin;
     text_form form = text_form::nfc;
     std::vector<std::string> options; // the program's option words

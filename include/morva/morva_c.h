@@ -112,7 +112,8 @@ enum { MORVA_FORM_NFC = 0, MORVA_FORM_NFD = 1, MORVA_FORM_RAW = 2 };
 typedef struct morva_line_options {
     /* MORVA_LANGUAGE_FROM_NAME: as morva-corpus chooses it, by the
      * tables' AUTHTAB.DIR, else the name (TLG Greek, LAT and CIV Latin),
-     * else the text, else Greek */
+     * else the text, else Greek; "-r" among the options makes it Latin
+     * (beside MORVA_GREEK: MORVA_ERROR_OPTIONS) */
     int language;
     int form;                   /* MORVA_FORM_NFC, MORVA_FORM_NFD or MORVA_FORM_RAW */
     const char *const *options; /* the program's option words (no --nfc, --nfd) */

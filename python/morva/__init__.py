@@ -127,8 +127,9 @@ def read_lines(path: str | os.PathLike[str], *, latin: bool | None = None, form:
     latin: True for a Latin text (the option -r), False for Greek; None
     chooses it as morva-corpus does: by the disc's AUTHTAB.DIR (with
     tables), else the file name (TLG Greek, LAT and CIV Latin), else the
-    text, else Greek. form: "nfc", "nfd" or "raw". options:
-    the program's option words. tables: the disc directory whose
+    text, else Greek; "-r" among the options makes it Latin too, as for
+    the program and morva-corpus (with latin=False: ValueError). form:
+    "nfc", "nfd" or "raw". options: the program's option words. tables: the disc directory whose
     AUTHTAB.DIR and ID tables name the authors, works and levels; without
     it the names are None and the levels are called by their letters.
 

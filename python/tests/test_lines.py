@@ -68,6 +68,35 @@ def test_latin_given_reads_a_file_whatever_its_name(tmp_path):
     assert list(morva.read_lines(renamed)) == expected
 
 
+def corpus_export_of(tmp_path, name, options):
+    """The objects of morva-corpus's JSON Lines for one file of the disc,
+    with these morva options."""
+    out = tmp_path / "corpus"
+    subprocess.run([program("MORVA_CORPUS_BINARY"), "--format", "jsonl", "--quiet", str(DISC), str(out), "--",
+                    *options], check=True, capture_output=True)
+    text = (out / (os.path.splitext(name)[0] + ".jsonl")).read_text(encoding="utf-8")
+    return [json.loads(line) for line in text.splitlines()]
+
+
+@pytest.mark.parametrize("options,urn_start", [
+    (("-r",), "urn:cts:latinLit:phi0012."),
+    (("-rN",), "urn:cts:latinLit:phi0012."),  # only the second character of a word counts
+    (("-e", "-r"), "urn:cts:greekLit:tlg0012."),  # -r is the parameter of -e here
+])
+def test_options_mean_for_the_language_what_they_mean_to_the_programs(tmp_path, options, urn_start):
+    # -r makes a file Latin for morva-corpus, whatever its name or text:
+    # the records of the library are that export's, line for line.
+    expected = corpus_export_of(tmp_path, "TLG0012.TXT", options)
+    got = list(morva.read_lines(DISC / "TLG0012.TXT", tables=DISC, options=options))
+    assert got[0]["urn"].startswith(urn_start)
+    assert got == expected
+
+
+def test_greek_asked_for_beside_the_option_r_is_a_value_error():
+    with pytest.raises(ValueError, match="-r"):
+        morva.read_lines(DISC / "TLG0012.TXT", latin=False, options=("-r",))
+
+
 def test_iliad_lines_by_urn():
     by_urn = {line["urn"]: line for line in morva.read_lines(DISC / "TLG0012.TXT", tables=DISC)}
     first = by_urn["urn:cts:greekLit:tlg0012.tlg001:1.1"]
