@@ -143,8 +143,7 @@ exporter::language language_of(const std::string &path, const line_options &opti
     const bool lower_case = option_words_give(options.options, &opt_lower_case);
     const disc::language_decision decision = disc::decide_language(
         forced_language(options), tables, file_name_of(path), disc::language_sample_of(path), !lower_case);
-    return decision.language == disc::file_language::latin ? exporter::language::latin
-                                                           : exporter::language::greek;
+    return exporter::language_of(decision);
 }
 
 // The tables for the file's names; their problems go into messages.

@@ -142,8 +142,8 @@ inline bool option_given_with(uint8_t traits)
 // option that sets flag: "-rN" gives -r, since only its second character
 // counts, and the word after -e or -Z is their parameter whatever it looks
 // like ("-e -r" gives no -r). The reading stops at the first word that is
-// no option, as the command line's does. The library asks it what the
-// words it passes on to the converter mean.
+// no option, as the command line's does. The library and morva-export
+// ask it what the words they pass on to the converter mean.
 template <typename Words>
 bool option_words_give(const Words &words, const int32_t *flag)
 {

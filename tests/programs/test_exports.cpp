@@ -5,7 +5,8 @@
 // rows give back the same fields; every TEI file is well-formed (xmllint)
 // and valid TEI P5 (jing with tei_all.rng beside the checkout); --unit
 // gives the sections of a chapter and the lines of a book as one record.
-// Then a disc without its tables, and an input of no known language.
+// Then a disc without its tables, and how morva-export run by hand
+// chooses the language of a file.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -332,12 +333,75 @@ TEST(Exports, ADiscWithoutTablesCitesByIdsAndLevelLetters)
     EXPECT_EQ(first["citation"], nlohmann::ordered_json({{"x", "1"}, {"y", "1"}, {"z", "1"}}));
 }
 
-TEST(Exports, AnInputOfNoKnownLanguageIsRefusedByName)
+// The first record's URN of a JSON Lines export.
+std::string first_urn(const fs::path &jsonl)
 {
-    const ProgramRun run = run_program({MORVA_EXPORT_BINARY, "--format", "jsonl", "--input",
-                                        std::string(MORVA_CORPUS_DIR) + "/sample-homer.txt", "--name", "NOTES.TXT", "out"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "morva-export: NOTES.TXT: unknown language (give --greek or --latin)\n");
+    const auto records = records_of(jsonl);
+    return records.empty() ? "" : records.front()["urn"].get<std::string>();
+}
+
+TEST(Exports, RunByHandTheLanguageIsChosenAsMorvaCorpusChoosesIt)
+{
+    // Names that say no language: morva-corpus judges the files by their
+    // text, and so does morva-export run on each of them alone.
+    ScratchDirectory dir;
+    fs::create_directories(dir / "texts");
+    fs::copy_file(fs::path(MORVA_CORPUS_DIR) / "homer-tlg0012.txt", dir / "texts" / "homer.txt");
+    fs::copy_file(fs::path(MORVA_CORPUS_DIR) / "vergil-lat0690.txt", dir / "texts" / "vergil.txt");
+    const ProgramRun corpus = run_program({MORVA_CORPUS_BINARY, "-q", "--format", "jsonl",
+                                           (dir / "texts").string(), (dir / "corpus").string()});
+    ASSERT_EQ(corpus.status, 0) << corpus.err;
+    const std::pair<const char *, const char *> files[] = {{"homer", "urn:cts:greekLit:"},
+                                                           {"vergil", "urn:cts:latinLit:"}};
+    for (const auto &[name, namespace_start] : files) {
+        const fs::path alone = dir / (std::string(name) + "-alone.jsonl");
+        const ProgramRun run = run_program({MORVA_EXPORT_BINARY, "--format", "jsonl", "--input",
+                                            (dir / "texts" / (std::string(name) + ".txt")).string(), alone.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(first_urn(alone).rfind(namespace_start, 0), 0u) << name;
+        EXPECT_EQ(read_file(alone), read_file(dir / "corpus" / (std::string(name) + ".jsonl"))) << name;
+    }
+}
+
+TEST(Exports, RunByHandTheOptionsAndStandardInputDecideTheLanguageOrSayWhatIsMissing)
+{
+    ScratchDirectory dir;
+    const std::string homer = std::string(MORVA_CORPUS_DIR) + "/homer-tlg0012.txt";
+    const std::string vergil = std::string(MORVA_CORPUS_DIR) + "/vergil-lat0690.txt";
+    const struct {
+        const char *what;
+        std::vector<std::string> words;
+        std::string stdin_file; // the input on standard input, or ""
+        int status;
+        std::string urn_start, err;
+    } cases[] = {
+        {"the morva option -r makes the file Latin", {"--input", homer, "--", "-r"}, "", 0, "urn:cts:latinLit:phi0012.", ""},
+        {"the word after -e is its text, not -r", {"--input", homer, "--", "-e", "-r"}, "", 0, "urn:cts:greekLit:", ""},
+        {"--greek beside -r", {"--greek", "--input", homer, "--", "-r"}, "", 2, "",
+         "morva-export: --greek and the morva option -r exclude each other\n"},
+        {"standard input named for Latin", {"--name", "LAT0690.TXT"}, vergil, 0, "urn:cts:latinLit:phi0690.", ""},
+        {"standard input given Latin", {"--latin"}, vergil, 0, "urn:cts:latinLit:phi0690.", ""},
+        {"standard input named for no language", {"--name", "NOTES.TXT"}, homer, 1, "",
+         "morva-export: NOTES.TXT: its language is not known from its name; give --greek or --latin "
+         "(or the file with --input, whose text tells)\n"},
+    };
+    for (const auto &c : cases) {
+        const fs::path out = dir / "out.jsonl";
+        fs::remove(out);
+        std::vector<std::string> words{MORVA_EXPORT_BINARY, "--format", "jsonl", out.string()};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        test_support::StartOptions options;
+        if (!c.stdin_file.empty()) {
+            options.in = test_support::Stream::pipe;
+            options.input = read_file(c.stdin_file);
+        }
+        const ProgramRun run = run_program(words, options);
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        EXPECT_EQ(run.err, c.err) << c.what;
+        if (c.status == 0) {
+            EXPECT_EQ(first_urn(out).rfind(c.urn_start, 0), 0u) << c.what << ": " << first_urn(out);
+        }
+    }
 }
 
 } // namespace

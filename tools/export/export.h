@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "file_language.h"
 #include "records.h"
 
 namespace exporter {
@@ -50,9 +51,8 @@ struct cited_record {
     bool heading = false;
 };
 
-// The language from a file's name: TLG Greek, LAT and CIV (the PHI discs)
-// Latin. False when the name says neither.
-bool language_of_name(const std::string &name, language &lang);
+// The language that the catalogue's rule (disc::decide_language) chose.
+language language_of(const disc::language_decision &decision);
 
 // The disc's tables and the key of a file in them ("TLG0012").
 struct catalogue_names {

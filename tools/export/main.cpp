@@ -20,7 +20,9 @@
 
 #include "catalogue.h"
 #include "export.h"
+#include "file_language.h"
 #include "morva.h"
+#include "option_table.h"
 
 namespace {
 
@@ -104,6 +106,10 @@ int read_settings(int argc, char **argv, settings &s)
     }
     if (s.form == format::tei)
         s.per_work = true;
+    if (s.language_given && s.lang == language::greek && option_words_give(s.morva_options, &opt_roman)) {
+        std::fprintf(stderr, "morva-export: --greek and the morva option -r exclude each other\n");
+        return 2;
+    }
     return -1;
 }
 
@@ -115,6 +121,32 @@ std::string input_name(const settings &s)
     if (!s.input.empty())
         return s.input.substr(s.input.rfind('/') + 1);
     return "standard input";
+}
+
+// The file's language by the catalogue's rule, as morva-corpus chooses it:
+// --greek or --latin, or the morva option -r (Latin); the disc's
+// AUTHTAB.DIR (with --tables); the name; the text of the input file (not
+// with --lower-case, under which Greek is lower case too); else Greek.
+// Standard input cannot be judged by its text before it is converted: when
+// nothing else knows its language, it must be given. Returns false after
+// saying so.
+bool decide_language(settings &s, const disc::disc_tables *tables)
+{
+    const disc::file_language forced = s.language_given ? (s.lang == language::latin ? disc::file_language::latin
+                                                                                       : disc::file_language::greek)
+                                       : option_words_give(s.morva_options, &opt_roman) ? disc::file_language::latin
+                                                                                         : disc::file_language::unknown;
+    const bool from_file = !s.input.empty();
+    const bool judge_text = from_file && !option_words_give(s.morva_options, &opt_lower_case);
+    const std::string sample = judge_text ? disc::language_sample_of(s.input) : std::string();
+    const disc::language_decision decision = disc::decide_language(forced, tables, input_name(s), sample, judge_text);
+    if (decision.rule == disc::language_rule::fallback && !from_file) {
+        std::fprintf(stderr, "morva-export: %s: its language is not known from its name; give --greek or --latin "
+                             "(or the file with --input, whose text tells)\n", input_name(s).c_str());
+        return false;
+    }
+    s.lang = language_of(decision);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -223,20 +255,20 @@ void take_record(exporter_run &run, const records::line_record &line)
     run.units.take(line, [&run](const cited_record &r) { write_record(run, r); });
 }
 
-int export_file(const settings &s)
+int export_file(settings &s)
 {
     exporter_run run;
     run.s = &s;
     run.facts.file_name = input_name(s);
-    run.facts.lang = s.lang;
+    run.catalogue.key = disc::table_key(run.facts.file_name);
     if (!s.tables_dir.empty()) {
-        run.catalogue.key = disc::table_key(run.facts.file_name);
         run.catalogue.tables = disc::load_tables(s.tables_dir, run.catalogue.key);
         for (const disc::table_problem &problem : run.catalogue.tables.problems)
             std::fprintf(stderr, "morva-export: %s; its names are left out\n", disc::describe(problem).c_str());
-    } else {
-        run.catalogue.key = disc::table_key(run.facts.file_name);
     }
+    if (!decide_language(s, s.tables_dir.empty() ? nullptr : &run.catalogue.tables))
+        return 1;
+    run.facts.lang = s.lang;
     records::conversion what;
     what.input = s.input;
     what.form = s.text_form;
@@ -271,9 +303,5 @@ int main(int argc, char **argv)
     const int status = read_settings(argc, argv, s);
     if (status >= 0)
         return status;
-    if (!s.language_given && !language_of_name(input_name(s), s.lang)) {
-        std::fprintf(stderr, "morva-export: %s: unknown language (give --greek or --latin)\n", input_name(s).c_str());
-        return 1;
-    }
     return export_file(s);
 }

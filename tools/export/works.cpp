@@ -7,13 +7,9 @@
 
 namespace exporter {
 
-bool language_of_name(const std::string &name, language &lang)
+language language_of(const disc::language_decision &decision)
 {
-    const disc::file_language by_name = disc::language_by_name(name);
-    if (by_name == disc::file_language::unknown)
-        return false;
-    lang = by_name == disc::file_language::latin ? language::latin : language::greek;
-    return true;
+    return decision.language == disc::file_language::latin ? language::latin : language::greek;
 }
 
 std::vector<level_name> work_levels(const disc::idt_work *known, const records::line_record &first)
