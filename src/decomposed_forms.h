@@ -3,9 +3,9 @@
 // table entry for a letter and a diacritic set decomposes into the bare
 // letter followed by the combining marks of the set, in canonical order
 // (breathing or diaeresis, then the accent, then the iota subscript), as
-// Unicode's own decompositions of these characters have them. The --nfd
-// output writes the converter's text through this table; a test checks
-// every entry against ICU.
+// Unicode's own decompositions of these characters have them. A test checks
+// every entry against ICU. With --nfd on the fast paths the converter
+// writes the vowels and capitals in these forms (nfd_from_decomposed_forms).
 #pragma once
 
 #include <array>
@@ -103,6 +103,19 @@ struct greek_decompositions {
 };
 
 inline constexpr greek_decompositions greek_decomposed{};
+
+// The NFD form of a character as the converter writes it: from the table
+// in the Greek blocks, else its own UTF-8 form.
+constexpr decomposed_form decomposed_form_of(int32_t cp)
+{
+    if (cp >= 0x0380 && cp < 0x0400)
+        return greek_decomposed.greek[static_cast<size_t>(cp - 0x0380)];
+    if (cp >= 0x1F00 && cp < 0x2000)
+        return greek_decomposed.extended[static_cast<size_t>(cp - 0x1F00)];
+    decomposed_form form;
+    greek_decompositions::append(form, cp);
+    return form;
+}
 
 // U+1F04 (small alpha with psili and oxia): alpha, psili, oxia.
 static_assert(greek_decomposed.extended[0x04].length == 6 && greek_decomposed.extended[0x04].bytes[3] == '\x93');

@@ -16,9 +16,9 @@
 // prefix belong to the prefix).
 //
 // The options read as for any conversion, with three differences: the
-// record texts are in the converter's own forms (with --nfc those of the
-// normalised text path, NFC but for the characters it notes;
-// normalise_record_text gives the form of --nfc or --nfd), -W is ignored
+// record texts are in the converter's own forms (with --nfc and --nfd
+// those of the normalised text path, NFC or NFD but for the characters it
+// notes; normalise_record_text gives the form of --nfc or --nfd), -W is ignored
 // (the work is in each record's citation), and the line-start texts are
 // not part of any record.
 #pragma once
@@ -81,9 +81,9 @@ void finish_line_records();
 // The text of the record that closes now (called from the sink's close,
 // with the whole of its text pieces), in the normal form of
 // opt_normal_form (none: as it is), in pieces to append(context, bytes,
-// count). With --nfc on the fast paths the converter writes the record in
-// NFC itself but for the characters it notes (normalise.h): only a record
-// with such a note goes through ICU. Returns 0, or -1 after reporting that
+// count). With --nfc and --nfd on the fast paths (no -V) the converter
+// writes the record in that form itself but for the characters it notes
+// (normalise.h): only a record with such a note goes through ICU. Returns 0, or -1 after reporting that
 // it could not be normalised.
 int32_t normalise_record_text(const char *text, int32_t count, void (*append)(void *, const char *, int32_t),
                               void *context);

@@ -12,9 +12,11 @@
 // may change or that may change what comes before them. Only the span
 // around each such character, from the boundary before it to the
 // boundary after it, goes through ICU; the text between the spans is in
-// NFC already and is written as it is. With --nfd the same spans go
-// through ICU, and the text between them is decomposed by the table of
-// decomposed_forms.h, built from the vowel tables.
+// NFC already and is written as it is. With --nfd the same: the converter
+// writes the vowels and capitals decomposed (nfd_from_decomposed_forms),
+// and only the spans of its notes go through ICU. Under -V, which keeps the
+// plain forms, the text between the spans is decomposed here by the table
+// of decomposed_forms.h, built from the vowel tables.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -236,11 +238,14 @@ int32_t decompose_into_output(const char *text, int32_t count)
     return write_failed ? -1 : 0;
 }
 
-// Writes text that the converter did not note: in NFC already, or (NFD)
-// through the table.
+// Writes text that the converter did not note: in the normal form already
+// when the converter writes its forms, else (NFD under -V) through the
+// table.
 int32_t write_unnoted(const char *text, int32_t count)
 {
-    return opt_normal_form == NORMAL_NFD ? decompose_into_output(text, count) : copy_into_output(text, count);
+    if (opt_normal_form == NORMAL_NFD && !nfd_from_decomposed_forms())
+        return decompose_into_output(text, count);
+    return copy_into_output(text, count);
 }
 
 // Normalises a span between two boundaries: one that is in normal form
@@ -527,10 +532,12 @@ private:
 int32_t normalise_record_text(const char *text, int32_t count, void (*append)(void *, const char *, int32_t),
                               void *context)
 {
-    // With --nfc the converter writes NFC itself but for the characters it
-    // notes: a record without a note is NFC already.
-    const bool nfc_already = normal_notes_only && nfc_from_tonos_forms() && record_noted == 0;
-    if (opt_normal_form == NORMAL_NONE || count == 0 || nfc_already) {
+    // With --nfc and --nfd the converter writes the normal form itself but
+    // for the characters it notes: a record without a note is in it
+    // already.
+    const bool own_forms = nfc_from_tonos_forms() || nfd_from_decomposed_forms();
+    const bool normal_already = normal_notes_only && own_forms && record_noted == 0;
+    if (opt_normal_form == NORMAL_NONE || count == 0 || normal_already) {
         append(context, text, count);
         return 0;
     }

@@ -8,9 +8,10 @@
 
 // True when only the characters that the converter notes
 // (note_unnormalised) need ICU: with --nfc, when it takes the tonos forms
-// (nfc_from_tonos_forms), and with --nfd on the fast paths, whose other
-// text the normaliser decomposes by a table (decomposed_forms.h); in both
-// cases only when the -e and -Z texts, the only text from outside, are
+// (nfc_from_tonos_forms), and with --nfd on the fast paths, where it takes
+// the decomposed forms (nfd_from_decomposed_forms) or, under -V, the
+// normaliser decomposes its other text by a table (decomposed_forms.h); in
+// all cases only when the -e and -Z texts, the only text from outside, are
 // ASCII.
 bool converter_notes_spans();
 // Prepares the normaliser that opt_normal_form names. Returns 0, or 1 after

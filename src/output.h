@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decomposed_forms.h"
 #include "normalise.h"
 #include "output_file.h"
 #include "state.h"
@@ -62,14 +63,33 @@ inline void append_utf8(const utf8_form &form)
     optr = put_utf8(optr, form);
 }
 
-// output_utf of a character whose form is already known.
-inline void output_form(const utf8_form &form)
+// The overlay step after a character: the mark of the open overlay, if
+// any, noted for the normaliser.
+inline void output_overlay_mark()
 {
-    append_utf8(form);
     if (quasi_bracket_code != 0) {
         note_unnormalised(optr);
         append_utf8(utf8_form_of(quasi_bracket_code));
     }
+}
+
+// output_utf of a character whose form is already known.
+inline void output_form(const utf8_form &form)
+{
+    append_utf8(form);
+    output_overlay_mark();
+}
+
+// output_utf of a character in its NFD form (a letter and its marks, for
+// --nfd): the bytes of the form, then the overlay mark once after them, as
+// after the one character it stands for.
+inline void output_decomposed(const decomposed_form &form)
+{
+    if (optr > OUTPUT_SIZE - DECOMPOSED_MAX)
+        write_output_buffer();
+    std::memcpy(output_buffer + optr, form.bytes.data(), DECOMPOSED_MAX);
+    optr += form.length;
+    output_overlay_mark();
 }
 
 // Appends a code point in UTF-8 to output_buffer, then the overlay mark

@@ -231,6 +231,15 @@ inline bool nfc_from_tonos_forms()
     return opt_normal_form == NORMAL_NFC && fast_paths && !opt_verbose;
 }
 
+// True when --nfd takes the converter's NFD forms: the vowels and capitals
+// written decomposed (decomposed_forms.h), on the same terms as
+// nfc_from_tonos_forms. Its text, line records' texts too, is then NFD
+// but for the characters noted.
+inline bool nfd_from_decomposed_forms()
+{
+    return opt_normal_form == NORMAL_NFD && fast_paths && !opt_verbose;
+}
+
 // True when vowels take the tonos forms of the Greek and Coptic block where
 // -U asks for them: with -U, and for --nfc (nfc_from_tonos_forms), since
 // NFC turns every oxia form into its tonos form.

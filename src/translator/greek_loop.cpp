@@ -39,11 +39,48 @@ struct greek_lines {
     kept_line_start kept;
 };
 
-// The tables of one -U setting.
+// The vowel forms of the loop.
+enum class greek_forms : uint8_t {
+    plain,      // as they are
+    tonos,      // with the -U remap (uses_tonos_forms)
+    decomposed, // NFD (nfd_from_decomposed_forms)
+};
+
+// The room the loop keeps past PLAIN_FORM_MAX bytes for each byte: a
+// pair's store, or the longest decomposed form, which a capital at the
+// limit may write.
+constexpr int32_t reserve_of(greek_forms forms)
+{
+    return forms == greek_forms::decomposed ? DECOMPOSED_MAX : PAIR_STORE;
+}
+
+// The tables of one set of forms, without --lower-case or with it, as
+// constants of the loop's code (no references held in registers).
+template <greek_forms Forms, bool LowerCase>
 struct greek_tables {
-    const greek_pair_table &pairs;
-    const vowel_form_table &vowels;
-    const vowel_form_table &capitals;
+    [[gnu::always_inline]] static const greek_pair_table &pairs()
+    {
+        if constexpr (Forms == greek_forms::decomposed)
+            return LowerCase ? lower_case_decomposed_greek_pairs : decomposed_greek_pairs;
+        else if constexpr (Forms == greek_forms::tonos)
+            return LowerCase ? lower_case_tonos_greek_pairs : tonos_greek_pairs;
+        else
+            return LowerCase ? lower_case_greek_pairs : greek_pairs;
+    }
+    [[gnu::always_inline]] static const auto &vowels()
+    {
+        if constexpr (Forms == greek_forms::decomposed)
+            return decomposed_vowel_forms;
+        else
+            return Forms == greek_forms::tonos ? tonos_vowel_forms : vowel_forms;
+    }
+    [[gnu::always_inline]] static const auto &capitals()
+    {
+        if constexpr (Forms == greek_forms::decomposed)
+            return decomposed_capital_vowel_forms;
+        else
+            return Forms == greek_forms::tonos ? tonos_capital_vowel_forms : capital_vowel_forms;
+    }
 };
 
 const unsigned char *const BUFFER_END = input_buffer + INPUT_SIZE;
@@ -96,8 +133,8 @@ struct run_position {
     char *out;
 };
 
-template <bool LowerCase>
-[[gnu::noinline]] run_position extend_long_run(greek_cursor c, const vowel_form_table &vowels)
+template <bool LowerCase, typename Vowels>
+[[gnu::noinline]] run_position extend_long_run(greek_cursor c, const Vowels &vowels)
 {
     const unsigned char *first = c.p - 1;
     while (first > c.start && is_greek_diacritic(first[-1]))
@@ -120,8 +157,8 @@ template <bool LowerCase>
 // with two diacritics, after which the run ends: the vowel written with
 // the first is written again with both (their values combine by OR, as
 // the reader combines them).
-template <bool LowerCase>
-[[gnu::always_inline]] inline void extend_run(greek_cursor &c, const vowel_form_table &vowels)
+template <bool LowerCase, typename Vowels>
+[[gnu::always_inline]] inline void extend_run(greek_cursor &c, const Vowels &vowels)
 {
     const unsigned char *p = c.p;
     const unsigned char letter = p - 2 >= c.start ? read_as<LowerCase>(p[-2]) : 0;
@@ -159,8 +196,8 @@ template <bool LowerCase>
 // the limit. A "*" without a letter before the buffer end, and a capital
 // sigma, are left to the translator (false, with nothing done), as is a
 // capital that reaches the limit (false, after it).
-template <bool LowerCase>
-[[gnu::always_inline]] inline bool take_capital(greek_cursor &c, const vowel_form_table &capitals)
+template <bool LowerCase, typename Vowels>
+[[gnu::always_inline]] inline bool take_capital(greek_cursor &c, const Vowels &capitals)
 {
     const accent_run before = read_accent_run(greek_accent_steps, position_of(c.p + 1));
     if (before.end >= INPUT_SIZE)
@@ -210,9 +247,9 @@ struct line_opened {
     bool go_on;
 };
 
-[[gnu::noinline]] line_opened open_prefixed_line(greek_cursor c, greek_lines &lines)
+[[gnu::noinline]] line_opened open_prefixed_line(greek_cursor c, greek_lines &lines, int32_t reserve)
 {
-    if (output_buffer + OUTPUT_SIZE - c.out < OPEN_LINE_ROOM + PAIR_STORE || book_change != 0) {
+    if (output_buffer + OUTPUT_SIZE - c.out < OPEN_LINE_ROOM + reserve || book_change != 0) {
         c.p--;
         return {c, false};
     }
@@ -224,7 +261,7 @@ struct line_opened {
         keep_line_start(lines.kept, line, c.out);
     if (betastate != GREEK)
         return {c, false};
-    const loop_room room = room_of_loop(c.p, c.limit, c.out, PAIR_STORE);
+    const loop_room room = room_of_loop(c.p, c.limit, c.out, reserve);
     c.limit = room.limit;
     c.spare = room.spare;
     return {c, c.p < c.limit};
@@ -233,55 +270,55 @@ struct line_opened {
 // PAIR_LINE: the next-line code before p opens a line with a prefix. After
 // the first in the run, mostly a copy of the kept line start. False where
 // the loop stops.
-[[gnu::always_inline]] inline bool take_prefixed_line(greek_cursor &c, greek_lines &lines)
+[[gnu::always_inline]] inline bool take_prefixed_line(greek_cursor &c, greek_lines &lines, int32_t reserve)
 {
     if (lines.kept.ready && c.spare >= KEPT_LINE_COST) [[likely]] {
         c.out = put_kept_line_start(c.out, lines.kept);
         c.spare -= KEPT_LINE_COST;
         return true;
     }
-    const line_opened opened = open_prefixed_line(c, lines);
+    const line_opened opened = open_prefixed_line(c, lines, reserve);
     c = opened.c;
     return opened.go_on;
 }
 
 // One slow step at p, of the pair at index. Returns false where the loop
 // stops; otherwise index is the pair to look up next.
-template <bool LowerCase, int32_t LineMode>
-[[gnu::always_inline]] inline bool take_slow_step(greek_cursor &c, greek_lines &lines, const greek_tables &t,
-                                                  int8_t step, size_t &index)
+template <bool LowerCase, int32_t LineMode, greek_forms Forms>
+[[gnu::always_inline]] inline bool take_slow_step(greek_cursor &c, greek_lines &lines, int8_t step, size_t &index)
 {
+    using t = greek_tables<Forms, LowerCase>;
     bool go_on = false;
     switch (step) {
     case PAIR_LINE:
         // Only in the steps of LINES_PREFIXED. The text byte at p follows
         // a line start: nothing before it.
         if constexpr (LineMode == LINES_PREFIXED) {
-            if (!take_prefixed_line(c, lines))
+            if (!take_prefixed_line(c, lines, reserve_of(Forms)))
                 return false;
             index = pair_index(NO_BYTE_BEFORE, *c.p);
             return true;
         }
         return false;
     case PAIR_RUN:
-        extend_run<LowerCase>(c, t.vowels);
+        extend_run<LowerCase>(c, t::vowels());
         go_on = c.p < c.limit;
         break;
     case PAIR_SIGMA_NUMBER:
         go_on = take_sigma_number(c);
         break;
     case PAIR_QUOTATION:
-        put_held(c, t.pairs.bytes[index]);
+        put_held(c, t::pairs().bytes[index]);
         go_on = take_quotation(c) && c.p < c.limit;
         break;
     case PAIR_CAPITAL:
-        put_held(c, t.pairs.bytes[index]);
-        if (!take_capital<LowerCase>(c, t.capitals))
+        put_held(c, t::pairs().bytes[index]);
+        if (!take_capital<LowerCase>(c, t::capitals()))
             return false;
         index = pair_index(NO_BYTE_BEFORE, *c.p);
         return true;
     case PAIR_STOP:
-        put_held(c, t.pairs.bytes[index]);
+        put_held(c, t::pairs().bytes[index]);
         return false;
     default: // PAIR_GIVE_BACK
         c.p--;
@@ -376,8 +413,8 @@ int32_t count_line_codes(const unsigned char *from, const unsigned char *to)
 // back to the translator (or the block scanner), which reads what follows
 // it: nothing of it has been written. A vowel's diacritics that go on past
 // the end are read to their end.
-template <bool LowerCase>
-[[gnu::always_inline]] inline void give_back_held(greek_cursor &c, const vowel_form_table &vowels, bool lines)
+template <bool LowerCase, typename Vowels>
+[[gnu::always_inline]] inline void give_back_held(greek_cursor &c, const Vowels &vowels, bool lines)
 {
     if (c.p <= c.start)
         return;
@@ -387,21 +424,18 @@ template <bool LowerCase>
         extend_run<LowerCase>(c, vowels);
 }
 
-template <bool Tonos, bool LowerCase, int32_t LineMode>
+template <greek_forms Forms, bool LowerCase, int32_t LineMode>
 [[gnu::always_inline]] inline loop_result run_greek_loop(int32_t from_position, int32_t to_position,
                                                          int32_t out_position)
 {
     const unsigned char *const from = input_buffer + from_position;
     const unsigned char *const to = input_buffer + to_position;
     char *const out = output_buffer + out_position;
-    const greek_pair_table &pairs = LowerCase ? (Tonos ? lower_case_tonos_greek_pairs : lower_case_greek_pairs)
-                                              : (Tonos ? tonos_greek_pairs : greek_pairs);
-    const greek_tables t{pairs, Tonos ? tonos_vowel_forms : vowel_forms,
-                         Tonos ? tonos_capital_vowel_forms : capital_vowel_forms};
-    const std::array<int8_t, PAIR_COUNT> &steps = LineMode == LINES_PLAIN      ? t.pairs.line_step
-                                                  : LineMode == LINES_PREFIXED ? t.pairs.prefixed_line_step
-                                                                               : t.pairs.step;
-    const loop_room room = room_of_loop(from, to, out, PAIR_STORE);
+    using t = greek_tables<Forms, LowerCase>;
+    const std::array<int8_t, PAIR_COUNT> &steps = LineMode == LINES_PLAIN      ? t::pairs().line_step
+                                                  : LineMode == LINES_PREFIXED ? t::pairs().prefixed_line_step
+                                                                               : t::pairs().step;
+    const loop_room room = room_of_loop(from, to, out, reserve_of(Forms));
     greek_cursor c{from, from, room.limit, out, room.spare};
     greek_lines lines{LineMode == LINES_PREFIXED && text_paths.keep_greek_lines, {false, 0, {}}};
     // True when the byte before p, if held back, is still owed.
@@ -412,10 +446,10 @@ template <bool Tonos, bool LowerCase, int32_t LineMode>
     while (c.p < c.limit) {
         int8_t step = steps[index];
         if (step >= 0) [[likely]] {
-            put_bytes(c.out, t.pairs.bytes[index]);
+            put_bytes(c.out, t::pairs().bytes[index]);
             c.out += step;
             c.p++;
-            take_ordinary_steps(c, t.pairs, steps);
+            take_ordinary_steps(c, t::pairs(), steps);
             owed = true;
             index = pair_at(c.p);
             step = steps[index];
@@ -425,36 +459,44 @@ template <bool Tonos, bool LowerCase, int32_t LineMode>
                 continue;
         }
         owed = false;
-        if (!take_slow_step<LowerCase, LineMode>(c, lines, t, step, index))
+        if (!take_slow_step<LowerCase, LineMode, Forms>(c, lines, step, index))
             break;
     }
     if (owed)
-        give_back_held<LowerCase>(c, t.vowels, LineMode != LINES_NONE);
+        give_back_held<LowerCase>(c, t::vowels(), LineMode != LINES_NONE);
     if constexpr (LineMode == LINES_PLAIN)
         take_plain_line_starts(count_line_codes(c.start, c.p));
     return result_of_loop(c.p, c.out, c.limit);
 }
 
-// The loop of one -U setting and one way of taking line starts, without
+// The loop of one set of forms and one way of taking line starts, without
 // --lower-case or with it.
-template <bool Tonos, int32_t LineMode>
+template <greek_forms Forms, int32_t LineMode>
 loop_result greek_loop_of(int32_t from, int32_t to, int32_t out)
 {
     if (opt_lower_case)
-        return run_greek_loop<Tonos, true, LineMode>(from, to, out);
-    return run_greek_loop<Tonos, false, LineMode>(from, to, out);
+        return run_greek_loop<Forms, true, LineMode>(from, to, out);
+    return run_greek_loop<Forms, false, LineMode>(from, to, out);
+}
+
+template <greek_forms Forms>
+loop_result greek_loop_in(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+{
+    switch (line_mode) {
+    case LINES_NONE: return greek_loop_of<Forms, LINES_NONE>(from, to, out);
+    case LINES_PLAIN: return greek_loop_of<Forms, LINES_PLAIN>(from, to, out);
+    default: return greek_loop_of<Forms, LINES_PREFIXED>(from, to, out);
+    }
 }
 
 loop_result greek_pair_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
-    switch (line_mode * 2 + (uses_tonos_forms() ? 1 : 0)) {
-    case LINES_NONE * 2: return greek_loop_of<false, LINES_NONE>(from, to, out);
-    case LINES_NONE * 2 + 1: return greek_loop_of<true, LINES_NONE>(from, to, out);
-    case LINES_PLAIN * 2: return greek_loop_of<false, LINES_PLAIN>(from, to, out);
-    case LINES_PLAIN * 2 + 1: return greek_loop_of<true, LINES_PLAIN>(from, to, out);
-    case LINES_PREFIXED * 2: return greek_loop_of<false, LINES_PREFIXED>(from, to, out);
-    default: return greek_loop_of<true, LINES_PREFIXED>(from, to, out);
-    }
+    // The decomposed forms whatever -U says: NFD takes both to the same.
+    if (nfd_from_decomposed_forms())
+        return greek_loop_in<greek_forms::decomposed>(from, to, out, line_mode);
+    if (uses_tonos_forms())
+        return greek_loop_in<greek_forms::tonos>(from, to, out, line_mode);
+    return greek_loop_in<greek_forms::plain>(from, to, out, line_mode);
 }
 
 // After a window kernel hands back, the pair loop takes this many bytes
@@ -481,7 +523,9 @@ loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
     // the kernel saves (measured: -b -x -z about half as fast).
     // Nor with --lower-case, whose letters the kernels' tables (built for
     // the upper-case letters of the rules) do not know.
-    const bool kernel_may_run = line_mode != LINES_PREFIXED && opt_lower_case == 0;
+    // Nor with the decomposed forms of --nfd, longer than the kernels'
+    // form entries.
+    const bool kernel_may_run = line_mode != LINES_PREFIXED && opt_lower_case == 0 && !nfd_from_decomposed_forms();
     const greek_window_kernel kernel = kernel_may_run ? greek_window_kernel_in_use() : nullptr;
     if (kernel == nullptr)
         return greek_pair_loop(from, to, out, line_mode);

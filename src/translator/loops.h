@@ -80,6 +80,14 @@ inline char *put_form(char *out, const utf8_form &form)
     return out + form.length;
 }
 
+// Writes a decomposed form at out (room for DECOMPOSED_MAX bytes); returns
+// the end.
+inline char *put_form(char *out, const decomposed_form &form)
+{
+    std::memcpy(out, form.bytes.data(), DECOMPOSED_MAX);
+    return out + form.length;
+}
+
 // Writes 4 bytes of a table entry at out (room for 4 bytes).
 inline void put_bytes(char *out, uint32_t bytes) { std::memcpy(out, &bytes, sizeof bytes); }
 

@@ -24,8 +24,12 @@ namespace pair_building {
 struct pair_bytes {
     uint32_t bytes = 0;
     int32_t length = 0;
-    constexpr void append(const utf8_form &form)
+    // A utf8_form or a decomposed_form, which must fit.
+    template <typename Form>
+    constexpr void append(const Form &form)
     {
+        if (length + form.length > PAIR_STORE)
+            throw "a pair writes more than PAIR_STORE bytes";
         for (int32_t i = 0; i < form.length; i++)
             bytes |= static_cast<uint32_t>(static_cast<unsigned char>(form.bytes[static_cast<size_t>(i)]))
                      << (8 * (length + i));
@@ -57,8 +61,8 @@ struct held_before {
     pair_step step;
 };
 
-constexpr held_before settle_byte_before(int32_t before, int32_t byte, const vowel_form_table &forms,
-                                         const byte_table &greek)
+template <typename Forms>
+constexpr held_before settle_byte_before(int32_t before, int32_t byte, const Forms &forms, const byte_table &greek)
 {
     held_before h{{}, false, {0, 0}};
     if (is_accented_char(before)) {
@@ -90,9 +94,10 @@ constexpr held_before settle_byte_before(int32_t before, int32_t byte, const vow
 }
 
 // The step of the pair (before, byte), with the vowel forms of one -U
-// setting; with lines, the lone LEAD_NEXT_LINE is held back.
-constexpr pair_step pair_step_of(int32_t before, int32_t byte, const vowel_form_table &forms, const byte_table &greek,
-                                 bool lines)
+// setting (or the decomposed ones); with lines, the lone LEAD_NEXT_LINE is
+// held back.
+template <typename Forms>
+constexpr pair_step pair_step_of(int32_t before, int32_t byte, const Forms &forms, const byte_table &greek, bool lines)
 {
     const held_before settled = settle_byte_before(before, byte, forms, greek);
     if (settled.settled)
@@ -163,7 +168,8 @@ struct pair_row {
 
 } // namespace pair_building
 
-constexpr greek_pair_table::greek_pair_table(const vowel_form_table &forms)
+template <typename Forms>
+constexpr greek_pair_table::greek_pair_table(const Forms &forms)
 {
     using namespace pair_building;
     const byte_table greek{GREEK};
@@ -223,7 +229,8 @@ namespace pair_building {
 // LEAD_NEXT_LINE are only reached with lines), so one array serves both;
 // and the steps differ only where the byte is LEAD_NEXT_LINE, which the
 // table mends after copying.
-constexpr bool same_bytes_with_and_without_lines(const vowel_form_table &forms)
+template <typename Forms>
+constexpr bool same_bytes_with_and_without_lines(const Forms &forms)
 {
     const byte_table greek{GREEK};
     for (int32_t kind = 0; kind < BEFORE_KINDS; kind++)

@@ -28,6 +28,26 @@ static_assert(vowel_forms.form[VOWEL_ROW_FIRST][ACCENT_ACUTE].length == 3
               && vowel_forms.form[VOWEL_ROW_FIRST][0].length == 2);
 static_assert(tonos_vowel_forms.form[VOWEL_ROW_FIRST][ACCENT_ACUTE].bytes[1] == utf8_form_of(0x03AC).bytes[1]);
 
+constexpr decomposed_vowel_table decomposed_vowel_forms{false, false};
+constexpr decomposed_vowel_table decomposed_capital_vowel_forms{false, true};
+
+namespace {
+
+// NFD takes the tonos and the oxia forms to the same letter and marks, so
+// that the decomposed forms need no -U twin.
+constexpr bool same_forms(const decomposed_vowel_table &a, const decomposed_vowel_table &b)
+{
+    for (size_t row = 0; row < a.form.size(); row++)
+        for (size_t set = 0; set < VOWEL_SETS; set++)
+            if (a.form[row][set].length != b.form[row][set].length || a.form[row][set].bytes != b.form[row][set].bytes)
+                return false;
+    return true;
+}
+static_assert(same_forms(decomposed_vowel_forms, decomposed_vowel_table{true, false}));
+static_assert(same_forms(decomposed_capital_vowel_forms, decomposed_vowel_table{true, true}));
+
+} // namespace
+
 namespace {
 
 // Every form that the loops write for one character fits PLAIN_FORM_MAX.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decomposed_forms.h"
 #include "state.h"
 #include "utf8.h"
 #include "translator/rules.h"
@@ -68,6 +69,27 @@ extern const vowel_form_table vowel_forms;
 extern const vowel_form_table tonos_vowel_forms;
 extern const vowel_form_table capital_vowel_forms;
 extern const vowel_form_table tonos_capital_vowel_forms;
+
+// The same forms decomposed, for --nfd (nfd_from_decomposed_forms): the
+// NFD of each, from the table of decomposed_forms.h. Up to DECOMPOSED_MAX
+// bytes each. The -U remap changes none of them (tables.cpp checks it), so
+// one table of each serves both settings.
+struct decomposed_vowel_table {
+    std::array<std::array<decomposed_form, VOWEL_SETS>, VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT> form{};
+    constexpr decomposed_vowel_table(bool tonos, bool capital)
+    {
+        for (size_t v = 0; v < ACCENTED_CHAR_COUNT; v++)
+            for (int32_t a = 0; a <= ACCENT_READ_MASK; a++) {
+                const int32_t set = tonos ? tonos_remap(a) : a;
+                const int32_t letter = accented_chars[v];
+                form[VOWEL_ROW_FIRST + v][static_cast<size_t>(a)] =
+                    decomposed_form_of(capital ? capital_character(letter, set) : vowel_character(letter, set));
+            }
+    }
+};
+
+extern const decomposed_vowel_table decomposed_vowel_forms;
+extern const decomposed_vowel_table decomposed_capital_vowel_forms;
 
 inline constexpr utf8_form SMALL_SIGMA_FORM = utf8_form_of(SMALL_SIGMA);
 inline constexpr utf8_form FINAL_SIGMA_FORM = utf8_form_of(FINAL_SIGMA);
@@ -186,7 +208,10 @@ struct greek_pair_table {
     std::array<int8_t, PAIR_COUNT> step{};
     std::array<int8_t, PAIR_COUNT> line_step{};
     std::array<int8_t, PAIR_COUNT> prefixed_line_step{};
-    constexpr explicit greek_pair_table(const vowel_form_table &forms);
+    // Forms: vowel_form_table, or decomposed_vowel_table (whose forms of a
+    // vowel with one diacritic are 4 bytes at most).
+    template <typename Forms>
+    constexpr explicit greek_pair_table(const Forms &forms);
     // The pairs of bytes as reading reads them: each entry that of the
     // pair of the bytes read (for --lower-case).
     constexpr greek_pair_table(const greek_pair_table &pairs, const byte_reading &reading);
@@ -197,5 +222,8 @@ extern const greek_pair_table tonos_greek_pairs;
 // The same with --lower-case.
 extern const greek_pair_table lower_case_greek_pairs;
 extern const greek_pair_table lower_case_tonos_greek_pairs;
+// With the decomposed forms of --nfd (decomposed_pairs.cpp).
+extern const greek_pair_table decomposed_greek_pairs;
+extern const greek_pair_table lower_case_decomposed_greek_pairs;
 
 constexpr size_t pair_index(int32_t before, int32_t byte) { return static_cast<size_t>(before | byte << 8); }

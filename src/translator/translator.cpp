@@ -39,6 +39,17 @@ bool skip_line_end_hyphen()
     return false;
 }
 
+// The character of a vowel or a capital: with --nfd on the converter's
+// forms (nfd_from_decomposed_forms) its NFD form, as the Greek loop writes
+// it; else as it is.
+void output_greek_letter(int32_t code_point)
+{
+    if (nfd_from_decomposed_forms())
+        output_decomposed(decomposed_form_of(code_point));
+    else
+        output_utf(code_point);
+}
+
 // A capital: "*", its diacritics and the letter (whatever byte it is), as
 // capital_diacritics reads them; a capital sigma reads its number.
 void translate_capital()
@@ -62,7 +73,7 @@ void translate_capital()
     }
     if (uses_tonos_forms() && is_accented_char(letter))
         mod_accents();
-    output_utf(capital_character(letter, accents));
+    output_greek_letter(capital_character(letter, accents));
 }
 
 // A Greek vowel not preceded by "*": its diacritics after it (with the -U
@@ -72,7 +83,7 @@ void translate_greek_vowel(int32_t letter)
     get_accents();
     if (uses_tonos_forms())
         mod_accents();
-    output_utf(vowel_character(letter, accents));
+    output_greek_letter(vowel_character(letter, accents));
 }
 
 // "S" not preceded by "*": the form its number asks for, else the form the

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -189,8 +190,82 @@ TEST(NormalisedOutput, WhatTheConverterWritesUnnotedWithNfcIsNfcByIcu)
     }
     // The pairs alone write some 40,000 bytes: the tables were all read.
     EXPECT_GT(bytes_seen, 40000u);
-    // With --nfd the same text, unnoted, is decomposed by the normaliser's
-    // own table of the Greek letters: ICU's NFD of it, whole and in pieces.
+}
+
+std::string bytes_of(const decomposed_form &form)
+{
+    return std::string(form.bytes.data(), static_cast<size_t>(form.length));
+}
+
+// Why the bytes that the converter writes as one piece with --nfd are not
+// fit to go out as they are next to any other such piece: not ICU's NFD,
+// or beginning with a character that is not a starter NFD leaves alone
+// (which the marks before it could reorder or that could change with
+// them). "" when they are fit.
+std::string unfit_for_nfd(const std::string &bytes)
+{
+    if (icu_normal_form(bytes, NORMAL_NFD) != bytes)
+        return "not NFD";
+    if (bytes.empty())
+        return "";
+    const auto *b = reinterpret_cast<const uint8_t *>(bytes.data());
+    int32_t at = 0;
+    UChar32 c;
+    U8_NEXT(b, at, static_cast<int32_t>(bytes.size()), c);
+    return stable_in(NORMAL_NFD, c) ? "" : "begins with a mark";
+}
+
+TEST(NormalisedOutput, WhatTheConverterWritesUnnotedWithNfdIsNfdByIcu)
+{
+    // With --nfd on the fast paths the converter writes the vowels and
+    // capitals decomposed, and only what it notes goes through ICU. So
+    // every piece of the tables it then writes from must be NFD and begin
+    // with a starter: the decomposed vowel and capital forms, the byte
+    // pairs of the Greek loop built from them (both readings), the fixed
+    // characters of both text states, the Roman letters, the capitals of
+    // other bytes, the sigma forms and the quotation marks.
+    std::vector<std::pair<std::string, std::string>> written; // what, bytes
+    for (const decomposed_vowel_table *table : {&decomposed_vowel_forms, &decomposed_capital_vowel_forms})
+        for (size_t row = VOWEL_ROW_FIRST; row < VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT; row++)
+            for (size_t set = 0; set < VOWEL_SETS; set++)
+                written.push_back({"vowel form " + std::to_string(row) + "/" + std::to_string(set),
+                                   bytes_of(table->form[row][set])});
+    for (const greek_pair_table *pairs : {&decomposed_greek_pairs, &lower_case_decomposed_greek_pairs})
+        for (size_t index = 0; index < PAIR_COUNT; index++)
+            if (pairs->step[index] >= 0)
+                written.push_back({"pair " + std::to_string(index),
+                                   bytes_of(pairs->bytes[index], pairs->step[index])});
+    for (size_t b = 0; b < 256; b++) {
+        written.push_back({"Greek fixed " + std::to_string(b), bytes_of(greek_bytes.fixed_form[b])});
+        written.push_back({"Roman fixed " + std::to_string(b), bytes_of(roman_bytes.fixed_form[b])});
+        if (roman_plain.code[b] <= PLAIN_FORM_MAX)
+            written.push_back({"Roman " + std::to_string(b), bytes_of(roman_plain.bytes[b], roman_plain.code[b])});
+        const uint64_t capital = capital_letters.entry[b];
+        if ((capital >> 32) <= PLAIN_FORM_MAX)
+            written.push_back({"capital " + std::to_string(b),
+                               bytes_of(capital, static_cast<int32_t>(capital >> 32))});
+    }
+    for (int32_t n = 0; n < 100; n++) {
+        written.push_back({"sigma " + std::to_string(n), bytes_of(utf8_form_of(sigma_of_number(n)))});
+        written.push_back({"capital sigma " + std::to_string(n), bytes_of(utf8_form_of(capital_sigma(n)))});
+    }
+    written.push_back({"sigma forms", bytes_of(SMALL_SIGMA_FORM) + bytes_of(FINAL_SIGMA_FORM)});
+    for (int32_t n = 0; n < QUOTATION_NUMBERS; n++)
+        for (const auto *marks : {&quotation_open_symbol, &quotation_close_symbol})
+            written.push_back({"quotation " + std::to_string(n),
+                               bytes_of(utf8_form_of((*marks)[static_cast<size_t>(n)]))});
+    size_t marks_seen = 0;
+    std::string all;
+    for (const auto &[what, bytes] : written) {
+        EXPECT_EQ(unfit_for_nfd(bytes), "") << what;
+        marks_seen += bytes.find('\xCC') != std::string::npos || bytes.find('\xCD') != std::string::npos;
+        all += bytes;
+    }
+    // Some 330 of the pieces hold combining marks (the vowel forms with
+    // diacritics, and the pairs of a vowel and one): the decomposed tables
+    // were read.
+    EXPECT_GT(marks_seen, 300u);
+    // Unnoted, the text goes out as it is, whole and in pieces: ICU's NFD.
     TempDir t;
     std::vector<size_t> cuts;
     for (size_t cut = 4099; cut < all.size(); cut += 4099)
@@ -198,14 +273,6 @@ TEST(NormalisedOutput, WhatTheConverterWritesUnnotedWithNfcIsNfcByIcu)
     const std::string expected = icu_normal_form(all, NORMAL_NFD);
     EXPECT_EQ(normalise_in_pieces(all, {}, NORMAL_NFD, t / "out", notes::every_unstable_character), expected);
     EXPECT_EQ(normalise_in_pieces(all, cuts, NORMAL_NFD, t / "out", notes::every_unstable_character), expected);
-    // The plain forms too (-U aside, --nfd keeps them).
-    std::string plain;
-    for (const vowel_form_table *table : {&vowel_forms, &capital_vowel_forms})
-        for (size_t row = VOWEL_ROW_FIRST; row < VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT; row++)
-            for (size_t set = 0; set < VOWEL_SETS; set++)
-                plain += bytes_of(table->form[row][set]);
-    EXPECT_EQ(normalise_in_pieces(plain, {}, NORMAL_NFD, t / "out", notes::every_unstable_character),
-              icu_normal_form(plain, NORMAL_NFD));
 }
 
 TEST(NormalisedOutput, TonosFormsAreTheNfcOfThePlainForms)
@@ -220,6 +287,24 @@ TEST(NormalisedOutput, TonosFormsAreTheNfcOfThePlainForms)
                 EXPECT_EQ(icu_normal_form(bytes_of(plain->form[row][set]), NORMAL_NFC),
                           bytes_of(tonos->form[row][set]))
                     << "row " << row << ", set " << set;
+}
+
+TEST(NormalisedOutput, DecomposedFormsAreTheNfdOfThePlainAndTonosForms)
+{
+    // --nfd writes the decomposed forms where the output has the plain (or,
+    // with -U, the tonos) forms: for every vowel and capital and every
+    // diacritic set, ICU's NFD of either is the decomposed form.
+    for (const auto &[decomposed, plain, tonos] :
+         {std::tuple{&decomposed_vowel_forms, &vowel_forms, &tonos_vowel_forms},
+          std::tuple{&decomposed_capital_vowel_forms, &capital_vowel_forms, &tonos_capital_vowel_forms}})
+        for (size_t row = VOWEL_ROW_FIRST; row < VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT; row++)
+            for (size_t set = 0; set < VOWEL_SETS; set++) {
+                const std::string expected = bytes_of(decomposed->form[row][set]);
+                EXPECT_EQ(icu_normal_form(bytes_of(plain->form[row][set]), NORMAL_NFD), expected)
+                    << "row " << row << ", set " << set;
+                EXPECT_EQ(icu_normal_form(bytes_of(tonos->form[row][set]), NORMAL_NFD), expected)
+                    << "row " << row << ", set " << set << " (-U)";
+            }
 }
 
 // Converted text as it reaches the normaliser with --nfc on the fast
@@ -323,11 +408,13 @@ std::string converted_for_nfd(bool stray_bytes)
 }
 
 // What the normaliser writes of text, unnoted, with --nfd on the fast
-// paths, in pieces of 4099 bytes.
+// paths and -V (where the converter writes the plain forms and the
+// normaliser decomposes them by the table), in pieces of 4099 bytes.
 std::string decomposed_unnoted(const std::string &text, const std::string &scratch)
 {
     reset_state();
     opt_normal_form = NORMAL_NFD;
+    opt_verbose = 1;
     EXPECT_EQ(start_normaliser(), 0);
     EXPECT_TRUE(converter_notes_spans());
     output_fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
