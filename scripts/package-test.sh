@@ -2,11 +2,13 @@
 # Builds the Debian packages with CPack (morva: the programs; libmorva1: the
 # shared library; libmorva-dev: its headers, pkg-config file, CMake package
 # and manual page; python3-morva: the Python module), checks each with
-# lintian (any error or warning fails) and their dependencies with apt's
-# simulated install, unpacks them into a scratch root with dpkg -x and
-# checks what they installed there: the programs convert the sample exactly
-# as the build's binary does, C programs built with the installed header
-# and pkg-config or CMake's find_package alone convert it too, and Debian's
+# lintian (any error or warning fails, and a library without a symbols
+# file) and their dependencies with apt's simulated install, unpacks them
+# into a scratch root with dpkg -x and checks what they installed there:
+# the programs convert the sample exactly as the build's binary does, C
+# programs built with the installed header and pkg-config or CMake's
+# find_package alone convert it too (and dpkg-shlibdeps finds the version
+# of libmorva1 they need by its symbols file), and Debian's
 # python3 imports the installed module and converts with it. Checks cmake
 # --install on the way. Nothing is installed on the machine itself.
 # JOBS sets the number of parallel compilations (default: every processor).
@@ -80,6 +82,11 @@ control=$(dpkg-deb --ctrl-tarfile "${debs[libmorva1]}" | tar -t)
 if grep -Eq 'post(inst|rm)' <<<"$control"; then echo "libmorva1 has maintainer scripts" >&2; exit 1; fi
 [ "$(dpkg-deb --info "${debs[libmorva1]}" triggers)" = "activate-noawait ldconfig" ]
 [ "$(dpkg-deb --info "${debs[libmorva1]}" shlibs)" = "libmorva 1 libmorva1 (>= $version)" ]
+# Its symbols file lists every C function of the library by its version.
+symbols=$(dpkg-deb --info "${debs[libmorva1]}" symbols)
+[ "$(head -n1 <<<"$symbols")" = "libmorva.so.1 libmorva1 #MINVER#" ]
+grep -qx ' morva_convert_file@LIBMORVA_1 1.9' <<<"$symbols" ||
+  { echo "libmorva1's symbols file lacks morva_convert_file" >&2; exit 1; }
 # A Debian machine can install all four: every dependency is there.
 simulated=$(apt-get install --simulate -q "${debs[@]/#/./}" 2>&1) ||
   { printf '%s\n' "$simulated" >&2; echo "apt cannot install the packages" >&2; exit 1; }
@@ -91,7 +98,9 @@ for package in "${packages[@]}"; do
   tags=$(lintian --fail-on none --tag-display-limit 0 --display-info "${debs[$package]}" 2>/dev/null) ||
     { echo "lintian failed on ${debs[$package]}" >&2; exit 1; }
   [ -z "$tags" ] || printf 'lintian:\n%s\n' "$tags"
-  if grep -q '^[EW]: ' <<<"$tags"; then
+  # A shared library without a symbols file is only an informational tag,
+  # but dpkg-shlibdeps needs that file for the version a program needs.
+  if grep -q '^[EW]: \|no-symbols-control-file' <<<"$tags"; then
     echo "${debs[$package]}: lintian reports errors or warnings" >&2
     exit 1
   fi
@@ -168,6 +177,21 @@ for program in tests/library/convert_file.c "$scratch/example.c"; do
       cmp "$scratch/cited-nfc.txt" "$scratch/got.txt" ;;
   esac
 done
+# dpkg-shlibdeps finds, by the symbols file of libmorva1, the package and
+# the version that such a program needs, with no warning: the program is
+# put in a package directory of its own beside the unpacked libmorva1, as
+# in a source package that builds both.
+shlibdeps=$scratch/shlibdeps
+mkdir -p "$shlibdeps/debian/libmorva1" "$shlibdeps/debian/user/DEBIAN" "$shlibdeps/debian/user/usr/bin"
+dpkg-deb --raw-extract "${debs[libmorva1]}" "$shlibdeps/debian/libmorva1"
+cp "$scratch/program" "$shlibdeps/debian/user/usr/bin/program"
+printf 'Source: morva\n\nPackage: libmorva1\nArchitecture: any\n\nPackage: user\nArchitecture: any\n' \
+  >"$shlibdeps/debian/control"
+needed=$(cd "$shlibdeps" && dpkg-shlibdeps -O -l"debian/libmorva1/usr/$libdir" -edebian/user/usr/bin/program 2>&1) ||
+  { printf '%s\n' "$needed" >&2; exit 1; }
+[[ "$needed" == "shlibs:Depends="*"libmorva1 (>= 1.9)"* ]] && ! grep -q warning <<<"$needed" ||
+  { printf 'dpkg-shlibdeps gives:\n%s\n' "$needed" >&2; exit 1; }
+
 # The same program through the CMake package.
 mkdir "$scratch/cmake-user"
 cat >"$scratch/cmake-user/CMakeLists.txt" <<EOF
