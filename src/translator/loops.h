@@ -60,7 +60,8 @@ inline loop_result result_of_loop(const unsigned char *next, char *out, const un
             next < limit ? loop_stop::rule_byte : loop_stop::limit};
 }
 
-// The Greek loop: state GREEK, no overlay open. -U chooses the vowel forms;
+// The Greek loop: state GREEK, no overlay open. -U chooses the vowel forms
+// (and --nfd their decomposed forms, nfd_from_decomposed_forms);
 // line_mode (LINES_NONE, LINES_PLAIN, LINES_PREFIXED) whether and how it
 // takes the line starts of next-line codes.
 loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode);

@@ -6,8 +6,9 @@
 // Contract of a Greek window kernel (extends loops.h):
 //   - It is entered at p where the Greek loop may start: state GREEK, no
 //     overlay open, no line start with a prefix to take, no --lower-case,
-//     nothing held back, every byte before p taken (p is
-//     never a chunk's first byte). It treats the bytes before p as unknown.
+//     not the decomposed forms of --nfd (nfd_from_decomposed_forms), which
+//     its form entries cannot hold, nothing held back, every byte before p
+//     taken (p is never a chunk's first byte). It treats the bytes before p as unknown.
 //   - It reads the bytes [p, limit] (limit itself included, as look-ahead),
 //     never beyond, where limit is the end of the loop's room (room_of_loop
 //     with KERNEL_STORE), so that it writes at most PLAIN_FORM_MAX bytes per
@@ -45,7 +46,8 @@ struct kernel_cursor {
 using greek_window_kernel = kernel_cursor (*)(const unsigned char *p, const unsigned char *limit, char *out,
                                               const uint32_t *forms, bool plain_lines);
 
-// Contract of the NFD window kernel (the --nfd output, normalise.cpp):
+// Contract of the NFD window kernel (the --nfd output under -V, where the
+// converter writes its plain forms, normalise.cpp):
 //   - It is entered at p, a character's first byte, of the converted text
 //     [p, end), and writes the text's NFD into out: the characters of the
 //     Greek blocks through the table of decomposed_forms.h, every other

@@ -1,5 +1,7 @@
 // The NFD window kernel (contract in kernels.h), compiled by Highway once
-// for each target of HWY_TARGETS. The converter's text is in NFD already
+// for each target of HWY_TARGETS. It serves --nfd under -V, where the
+// converter keeps its plain forms (elsewhere it writes the decomposed ones,
+// nfd_from_decomposed_forms). The converter's text is in NFD already
 // but for the precomposed Greek characters of the vowel tables, about one
 // character in six of Greek text: a window is one vector of bytes, the
 // lead bytes of the characters that the table of decomposed_forms.h may
