@@ -197,4 +197,71 @@ TEST(ExportWriters, PassageValuesOfEmptyZeroLetteredAndHeadingLevels)
     EXPECT_EQ(work_urn(language::greek, short_ids), "urn:cts:greekLit:tlg0012.tlg003");
 }
 
+// cite_levels keeps the values of the levels that did not change since the
+// record before: whatever changes from line to line (the lowest level, an
+// outer one, a letter, the heading flag, the depth of a unit), a reused
+// record is cited as a fresh one is.
+TEST(ExportWriters, CitationsMadeAgainOnlyWhereTheyChangeEqualFreshOnes)
+{
+    work_names names = names_with("", "");
+    names.levels = {{2, "book"}, {3, "chapter"}, {4, "line"}};
+    const std::string urn = work_urn(language::greek, names);
+    const struct {
+        int32_t x, y, z;
+        const char *z_text;
+        bool heading;
+        size_t depth;
+    } lines[] = {
+        {1, 1, 1, "", false, 3}, {1, 1, 2, "", false, 3},  {1, 1, 2, "a", false, 3}, {1, 1, 2, "a", false, 3},
+        {1, 1, 0, "t", true, 3}, {1, 1, 1, "t", false, 3}, {1, 2, 1, "", false, 3},  {2, 2, 1, "", false, 3},
+        {2, 2, 1, "", false, 2}, {2, 3, 10, "", false, 2}, {2, 3, 11, "", false, 3}, {0, 3, 11, "", false, 3},
+        {0, 3, 11, "", false, 1}, {0, 0, 0, "", false, 3}, {12, 3, 0, "", true, 3}, {12, 3, 0, "", false, 3},
+        {12, 3, 3, "t", false, 3}, {12, 3, 3, "t", true, 3}, {12, 3, 3, "t", false, 3},
+    };
+    cited_record reused;
+    for (const auto &l : lines) {
+        records::line_record line;
+        line.levels[2] = {l.x, ""};
+        line.levels[3] = {l.y, ""};
+        line.levels[4] = {l.z, l.z_text};
+        line.heading = l.heading;
+        const cited_record fresh = cite(language::greek, names, line, l.depth);
+        cite_levels(line, names, urn, l.depth, reused);
+        SCOPED_TRACE(fresh.urn);
+        EXPECT_EQ(reused.values, fresh.values);
+        EXPECT_EQ(reused.passage, fresh.passage);
+        EXPECT_EQ(reused.urn, fresh.urn);
+        EXPECT_EQ(reused.heading, l.heading);
+    }
+}
+
+// A citation whose values need escapes (level texts come from the ID
+// codes and may hold anything) is escaped in the citation, the passage
+// and the URN alike.
+TEST(ExportWriters, JsonlEscapesACitationThatNeedsIt)
+{
+    memory_output out;
+    const auto writer = jsonl_writer(out.file(), {"TLG0012.TXT", language::greek});
+    ASSERT_EQ(writer->begin_work(names_with("Homerus", "Ilias")), "");
+    const std::string text = "x";
+    cited_record r = record_with(text);
+    r.values = {"1", "2\"\x01\xCE"};
+    r.passage = "1." + r.values[1];
+    r.urn = "urn:cts:greekLit:tlg0012.tlg001:" + r.passage;
+    ASSERT_EQ(writer->record(r), "");
+    ASSERT_EQ(writer->record(record_with(text)), "");
+    ASSERT_EQ(writer->end_work(), "");
+    std::istringstream lines(out.text());
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const auto escaped = nlohmann::ordered_json::parse(line);
+    EXPECT_EQ(escaped["citation"]["line"], "2\"\x01\xEF\xBF\xBD");
+    EXPECT_EQ(escaped["passage"], "1.2\"\x01\xEF\xBF\xBD");
+    EXPECT_EQ(escaped["urn"], "urn:cts:greekLit:tlg0012.tlg001:1.2\"\x01\xEF\xBF\xBD");
+    ASSERT_TRUE(std::getline(lines, line));
+    const auto plain = nlohmann::ordered_json::parse(line);
+    EXPECT_EQ(plain["citation"]["line"], "1");
+    EXPECT_EQ(plain["passage"], "1.1");
+}
+
 } // namespace

@@ -41,6 +41,13 @@ struct work_names {
     std::vector<level_name> levels; // outermost first; the work's citation levels
 };
 
+// What a level's value was made from: a value stays while these do.
+struct level_source {
+    int32_t number = 0;
+    std::string text;
+    bool heading_lowest = false;
+};
+
 // One record ready to write: the line record, its passage and URN.
 struct cited_record {
     const records::line_record *line = nullptr;
@@ -49,6 +56,13 @@ struct cited_record {
     std::string urn;
     std::string_view text;           // the line's text, or a unit's lines joined
     bool heading = false;
+    // Kept by cite_levels for the next record of the same work: from line
+    // to line mostly the lowest level alone changes, and only the values
+    // from the first changed level on are made again.
+    std::vector<level_source> sources; // one per value
+    std::vector<size_t> value_ends;    // where each value ends in passage
+    const work_names *cited_names = nullptr; // what it was last cited for
+    const std::string *cited_work_urn = nullptr;
 };
 
 // The language that the catalogue's rule (disc::decide_language) chose.
@@ -89,6 +103,10 @@ std::string level_value(const records::level_value &level, bool heading_lowest);
 
 // The values, passage and URN of a record whose work's URN is work_urn,
 // for the first depth levels of the work (into r, whose strings are reused).
+// When r was cited last for the same names and work URN (the same objects),
+// the values of the levels that did not change are kept: a caller that
+// reuses r for another work, or changes the names or URN it was cited for,
+// gives a fresh r.
 void cite_levels(const records::line_record &line, const work_names &names, const std::string &work_urn,
                  size_t depth, cited_record &r);
 

@@ -5,6 +5,9 @@
 // The parts that stay the same for a work are written once by nlohmann-json
 // when the work begins; each record adds its own strings through the same
 // escapes (text_escapes.h).
+#include <algorithm>
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "export.h"
@@ -25,9 +28,9 @@ std::string dumped(const nlohmann::ordered_json &value)
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The lines go out in batches of about this many bytes: the records are
-// short, and one write per record costs more than making it.
-constexpr size_t BATCH_BYTES = 1 << 16;
+// The lines go out in batches of this many bytes: the records are short,
+// and one write per record costs more than making it.
+constexpr size_t BATCH_BYTES = 1 << 18;
 
 class jsonl : public writer {
 public:
@@ -55,28 +58,50 @@ public:
 
     std::string record(const cited_record &r) override
     {
-        passage_.clear();
-        append_json_string(passage_, r.passage);
-        if (is_urn_of_work(r)) {
-            lines_ += urn_head_;
-            lines_.append(passage_, 1, std::string::npos); // the passage's opening quotation mark is the URN's
+        const size_t values = std::min(r.values.size(), keys_.size());
+        const bool plain = values == r.values.size() && is_plain_citation(r);
+        if (!plain)
+            escape_citation(r, values);
+        const bool of_work = is_urn_of_work(r);
+        if (!of_work) {
+            other_urn_ = "{\"urn\":";
+            append_json_string(other_urn_, r.urn);
+        }
+        const std::string_view head = r.heading ? ",\"head\":true,\"text\":" : ",\"head\":false,\"text\":";
+        const std::string_view after_citation = "},\"passage\":";
+        // Room for the record: its pieces as long as they are, the
+        // passage (with its quotes) twice and every value with its key,
+        // comma and quotes, and the text escaped at worst.
+        size_t room = urn_head_.size() + other_urn_.size() + 2 * (r.passage.size() + passage_.size() + 2)
+                      + between_.size() + after_citation.size() + head.size() + json_text_room(r.text.size()) + 2;
+        for (size_t i = 0; i < values; i++)
+            room += keys_[i].size() + (plain ? r.values[i].size() : escaped_[i].size()) + 3;
+        char *out = room_for(room);
+        if (out == nullptr)
+            return "cannot write the output";
+        const std::string_view passage = plain ? std::string_view(r.passage) : std::string_view(passage_);
+        if (of_work) {
+            out = put_bytes(out, urn_head_);
+            out = plain ? put_bytes(out, passage) : put_bytes(out, passage.substr(1, passage.size() - 2));
+            *out++ = '"';
         } else {
-            lines_ += "{\"urn\":";
-            append_json_string(lines_, r.urn);
+            out = put_bytes(out, other_urn_);
         }
-        lines_ += between_;
-        for (size_t i = 0; i < r.values.size() && i < keys_.size(); i++) {
+        out = put_bytes(out, between_);
+        for (size_t i = 0; i < values; i++) {
             if (i > 0)
-                lines_ += ',';
-            lines_ += keys_[i];
-            append_json_string(lines_, r.values[i]);
+                *out++ = ',';
+            out = put_bytes(out, keys_[i]);
+            out = plain ? put_quoted(out, r.values[i]) : put_bytes(out, escaped_[i]);
         }
-        lines_ += "},\"passage\":";
-        lines_ += passage_;
-        lines_ += r.heading ? ",\"head\":true,\"text\":" : ",\"head\":false,\"text\":";
-        append_json_text(lines_, r.text);
-        lines_ += "}\n";
-        return lines_.size() >= BATCH_BYTES ? flush() : "";
+        out = put_bytes(out, after_citation);
+        out = plain ? put_quoted(out, passage) : put_bytes(out, passage);
+        out = put_bytes(out, head);
+        out = put_json_text(out, r.text);
+        *out++ = '}';
+        *out++ = '\n';
+        used_ = static_cast<size_t>(out - buffer_.data());
+        return "";
     }
 
     std::string end_work() override { return flush(); }
@@ -90,17 +115,69 @@ private:
             && r.urn.compare(urn_of_work_.size(), std::string::npos, r.passage) == 0;
     }
 
+    // True when every value of r and its passage need no escape: each is
+    // written in quotation marks as it is. The passage is the values
+    // joined by ".", which then needs none either; a record whose passage
+    // is longer or shorter than that is escaped as it is.
+    static bool is_plain_citation(const cited_record &r)
+    {
+        size_t joined = r.values.empty() ? 0 : r.values.size() - 1;
+        for (const std::string &value : r.values) {
+            if (!is_plain_json(value))
+                return false;
+            joined += value.size();
+        }
+        return joined == r.passage.size();
+    }
+
+    // The values and passage of r as JSON strings, in escaped_ and passage_.
+    void escape_citation(const cited_record &r, size_t values)
+    {
+        escaped_.resize(values);
+        for (size_t i = 0; i < values; i++) {
+            escaped_[i].clear();
+            append_json_string(escaped_[i], r.values[i]);
+        }
+        passage_.clear();
+        append_json_string(passage_, r.passage);
+    }
+
+    static char *put_quoted(char *out, std::string_view s)
+    {
+        *out++ = '"';
+        out = put_bytes(out, s);
+        *out++ = '"';
+        return out;
+    }
+
+    // Where the next record goes, with room for bytes after it: the
+    // records gathered so far are written out when the batch is full.
+    // nullptr when they cannot be written.
+    char *room_for(size_t bytes)
+    {
+        if (used_ + bytes > buffer_.size()) {
+            if (!flush().empty())
+                return nullptr;
+            if (bytes > buffer_.size())
+                buffer_.resize(bytes);
+        }
+        return buffer_.data() + used_;
+    }
+
     std::string flush()
     {
-        const bool written = std::fwrite(lines_.data(), 1, lines_.size(), out_) == lines_.size();
-        lines_.clear();
+        const bool written = std::fwrite(buffer_.data(), 1, used_, out_) == used_;
+        used_ = 0;
         return written ? "" : "cannot write the output";
     }
 
     std::FILE *out_;
     language lang_;
-    std::string between_, urn_of_work_, urn_head_, passage_, lines_;
+    std::string between_, urn_of_work_, urn_head_, passage_, other_urn_;
+    std::vector<char> buffer_ = std::vector<char>(BATCH_BYTES);
+    size_t used_ = 0; // bytes of buffer_ that hold records
     std::vector<std::string> keys_;
+    std::vector<std::string> escaped_; // the values as JSON strings, when they need escapes
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
 
 namespace exporter {
 
@@ -65,25 +66,34 @@ size_t next_special(std::string_view s, size_t at, char first, char second, char
     return at;
 }
 
-// The JSON escape of an ASCII byte that cannot stand in a string as it is:
-// a quotation mark, a backslash or a control character.
-void append_json_escape(std::string &out, unsigned char c)
+// The JSON escape of an ASCII byte that cannot stand in a string as it is
+// (a quotation mark, a backslash or a control character), written at out:
+// at most 6 bytes. Returns the end of what was written.
+char *put_json_escape(char *out, unsigned char c)
 {
     static const char hex[] = "0123456789abcdef";
+    *out++ = '\\';
     if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
+        *out++ = static_cast<char>(c);
     } else if (c == '\n') {
-        out += "\\n";
+        *out++ = 'n';
     } else if (c == '\t') {
-        out += "\\t";
+        *out++ = 't';
     } else if (c == '\r') {
-        out += "\\r";
+        *out++ = 'r';
     } else {
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 15];
+        std::memcpy(out, "u00", 3);
+        out[3] = hex[c >> 4];
+        out[4] = hex[c & 15];
+        out += 5;
     }
+    return out;
+}
+
+void append_json_escape(std::string &out, unsigned char c)
+{
+    char escape[6];
+    out.append(escape, static_cast<size_t>(put_json_escape(escape, c) - escape));
 }
 
 // A string of fewer than 16 bytes none of which needs a JSON escape or a
@@ -95,8 +105,7 @@ bool append_plain_ascii(std::string &out, std::string_view s)
     char quoted[18];
     quoted[0] = '"';
     for (size_t i = 0; i < s.size(); i++) {
-        const auto byte = static_cast<unsigned char>(s[i]);
-        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\')
+        if (!is_plain_json_byte(static_cast<unsigned char>(s[i])))
             return false;
         quoted[i + 1] = s[i];
     }
@@ -107,18 +116,18 @@ bool append_plain_ascii(std::string &out, std::string_view s)
 
 } // namespace
 
-void append_json_text(std::string &out, std::string_view s)
+char *put_json_text(char *out, std::string_view s)
 {
-    out += '"';
+    *out++ = '"';
     size_t plain = 0;
     for (size_t at = next_special(s, 0, '"', '\\'); at < s.size(); at = next_special(s, plain, '"', '\\')) {
-        out.append(s.substr(plain, at - plain));
-        const auto c = static_cast<unsigned char>(s[at]);
-        append_json_escape(out, c);
+        out = put_bytes(out, s.substr(plain, at - plain));
+        out = put_json_escape(out, static_cast<unsigned char>(s[at]));
         plain = at + 1;
     }
-    out.append(s.substr(plain));
-    out += '"';
+    out = put_bytes(out, s.substr(plain));
+    *out++ = '"';
+    return out;
 }
 
 bool append_xml_line_text(std::string &out, std::string_view s)
@@ -149,7 +158,7 @@ void append_json_string(std::string &out, std::string_view s)
     size_t plain = 0; // start of the bytes not yet appended that need nothing
     for (size_t i = next_special(s, 0, '"', '\\', '\0', true); i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+        if (is_plain_json_byte(c)) {
             i = next_special(s, i, '"', '\\', '\0', true);
             continue;
         }

@@ -4,10 +4,41 @@
 // always well-formed.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace exporter {
+
+// A byte that a JSON string holds as it is, with no escape and no UTF-8
+// check: ASCII from the blank on, not a quotation mark or a backslash.
+constexpr bool is_plain_json_byte(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+// True when s is all such bytes: its JSON string is s in quotation marks.
+inline bool is_plain_json(std::string_view s)
+{
+    for (const char c : s)
+        if (!is_plain_json_byte(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// Copies s to out (which has room for it) and returns the end: the short
+// pieces of a record byte by byte, which costs less than a call.
+inline char *put_bytes(char *out, std::string_view s)
+{
+    if (s.size() >= 16) {
+        std::memcpy(out, s.data(), s.size());
+        return out + s.size();
+    }
+    for (const char c : s)
+        *out++ = c;
+    return out;
+}
 
 // s as a JSON string, quotes included: '"', '\\' and the control
 // characters below U+0020 escaped (\n, \t, ... or \u00XX).
@@ -17,8 +48,14 @@ void append_json_string(std::string &out, std::string_view s);
 // UTF-8 by the converter's own rule (every character comes from its UTF-8
 // encoder; the fuzz target and the agreement harness check the output for
 // it): only '"', '\\' and the control characters need a look, and the
-// bytes between them are found 16 at a time.
-void append_json_text(std::string &out, std::string_view s);
+// bytes between them are found 16 at a time and copied as they are. It is
+// written at out, which has room for json_text_room(s.size()) bytes;
+// returns the end of what was written.
+char *put_json_text(char *out, std::string_view s);
+constexpr size_t json_text_room(size_t bytes)
+{
+    return 6 * bytes + 2; // every byte "\u00XX" at worst, and the quotes
+}
 
 // s as XML character data (also fit for an attribute value in double
 // quotes): & < > " escaped. Returns false, with nothing appended, when s

@@ -23,6 +23,7 @@ void unit_gatherer::begin_work(const work_names &names, const std::string &work_
     urn_ = work_urn;
     unit_level_ = unit_level;
     lines_.clear();
+    cited_ = cited_record(); // nothing of the last work's citations is kept
 }
 
 void unit_gatherer::take(const records::line_record &line, const emit &each)
