@@ -310,6 +310,12 @@ std::string tsv_field(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
+    append_tsv_field(out, text);
+    return out;
+}
+
+void append_tsv_field(std::string &out, std::string_view text)
+{
     size_t plain = 0; // the bytes from here on need no escape so far
     for (size_t i = 0; i < text.size(); i++) {
         const char ch = text[i];
@@ -321,7 +327,6 @@ std::string tsv_field(std::string_view text)
         plain = i + 1;
     }
     out.append(text.substr(plain));
-    return out;
 }
 
 std::string work_file_key(const std::string &work)

@@ -95,6 +95,8 @@ void rows_for_file(const disc_tables &tables, const std::string &file_name, cons
 // A field of a TSV line: backslash, tab, line feed and carriage return
 // written as \\ \t \n \r, every other byte as it is; reversible.
 std::string tsv_field(std::string_view text);
+// The same, appended to out (the exports' rows, with no string of its own).
+void append_tsv_field(std::string &out, std::string_view text);
 
 // The TSV form: a header line, then a line per row (tab, line feed, carriage
 // return and backslash escaped as \t \n \r \\; lists joined by "; ",

@@ -165,6 +165,7 @@ struct exporter_run {
     std::string urn;                   // of the work
     std::set<std::string> works_seen;  // per-work files written so far
     unit_gatherer units;               // the records by --unit, or line by line
+    unit_gatherer::emit give;          // what units gives goes to write_record
     std::string problem;
     uint64_t leading_bytes = 0;        // text before any ID code, left out
 };
@@ -192,8 +193,13 @@ std::string open_output(exporter_run &run)
         run.out = std::fopen(path.c_str(), again ? "ab" : "wb");
         if (run.out == nullptr)
             return "cannot create " + path + ": " + std::strerror(errno);
-        // Fewer, larger writes: the records are short.
-        std::setvbuf(run.out, nullptr, _IOFBF, 1 << 18);
+        // Fewer, larger writes: the records are short. The jsonl and TEI
+        // writers gather their records in batches themselves, which go
+        // out as they are, with no copy into the stream's buffer.
+        if (run.s->form == format::tsv)
+            std::setvbuf(run.out, nullptr, _IOFBF, 1 << 18);
+        else
+            std::setvbuf(run.out, nullptr, _IONBF, 0);
         const bool header = !(again && run.s->per_work);
         run.current = run.s->form == format::jsonl ? jsonl_writer(run.out, run.facts)
                       : run.s->form == format::tsv ? tsv_writer(run.out, run.facts, header)
@@ -212,7 +218,7 @@ void write_record(exporter_run &run, const cited_record &r)
 
 void end_work(exporter_run &run)
 {
-    run.units.end_work([&run](const cited_record &r) { write_record(run, r); });
+    run.units.end_work(run.give);
     if (run.in_work && run.problem.empty())
         run.problem = run.current->end_work();
     run.in_work = false;
@@ -252,13 +258,14 @@ void take_record(exporter_run &run, const records::line_record &line)
         if (!run.problem.empty())
             return;
     }
-    run.units.take(line, [&run](const cited_record &r) { write_record(run, r); });
+    run.units.take(line, run.give);
 }
 
 int export_file(settings &s)
 {
     exporter_run run;
     run.s = &s;
+    run.give = [&run](const cited_record &r) { write_record(run, r); };
     run.facts.file_name = input_name(s);
     run.catalogue.key = disc::table_key(run.facts.file_name);
     if (!s.tables_dir.empty()) {

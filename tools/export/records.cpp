@@ -2,6 +2,7 @@
 #include "records.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "morva.h"
 #include "session.h"
@@ -19,13 +20,11 @@ struct gathering {
 
 // Sets to to from, unless it holds it already: from line to line most of
 // a citation stays the same (most level texts are empty), and a look at
-// its few bytes costs less than a copy.
-void take_text(std::string &to, const char *from)
+// its few bytes costs less than a copy. (The compare takes in the NUL
+// that ends to's bytes, so that a longer from differs.)
+inline void take_text(std::string &to, const char *from)
 {
-    size_t i = 0;
-    while (i < to.size() && to[i] == from[i])
-        i++;
-    if (i < to.size() || from[i] != '\0')
+    if (to.empty() ? from[0] != '\0' : std::strncmp(to.c_str(), from, to.size() + 1) != 0)
         to = from;
 }
 
@@ -49,9 +48,16 @@ void text_piece(void *context, const char *bytes, int32_t count)
     static_cast<gathering *>(context)->raw.append(bytes, static_cast<size_t>(count));
 }
 
+// The normalised text of a record goes to its text. What the normaliser
+// leaves as it is comes back as the gathered text itself, in one piece:
+// that is taken over, not copied.
 void append_text(void *context, const char *bytes, int32_t count)
 {
-    static_cast<std::string *>(context)->append(bytes, static_cast<size_t>(count));
+    gathering &g = *static_cast<gathering *>(context);
+    if (g.record.text.empty() && bytes == g.raw.data() && static_cast<size_t>(count) == g.raw.size())
+        g.record.text.swap(g.raw);
+    else
+        g.record.text.append(bytes, static_cast<size_t>(count));
 }
 
 void closed(void *context, bool heading, bool hyphen_joined)
@@ -60,7 +66,7 @@ void closed(void *context, bool heading, bool hyphen_joined)
     g.record.heading = heading;
     g.record.hyphen_joined = hyphen_joined;
     g.record.text.clear();
-    if (normalise_record_text(g.raw.data(), static_cast<int32_t>(g.raw.size()), append_text, &g.record.text) != 0)
+    if (normalise_record_text(g.raw.data(), static_cast<int32_t>(g.raw.size()), append_text, &g) != 0)
         g.failed = true;
     (*g.each)(g.record);
 }

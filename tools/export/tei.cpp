@@ -60,7 +60,7 @@ private:
     std::string header(const work_names &names);
     std::string refs_decl(const work_names &names);
     std::string text(std::string_view s, const char *what);
-    void put_text(std::string_view s, const char *what, const std::string &passage = "", bool line = false);
+    void put_text(std::string_view s, const char *what, std::string_view passage = {}, bool line = false);
     void close_unit();
     void close_divs_from(size_t depth);
     std::string flush();
@@ -80,15 +80,22 @@ private:
 // other character as append_xml_text writes it (append_xml_line_text for
 // a line's text). what (and the passage of
 // a line) name s in the complaint about a character XML cannot hold.
-void tei::put_text(std::string_view s, const char *what, const std::string &passage, bool line)
+void tei::put_text(std::string_view s, const char *what, std::string_view passage, bool line)
 {
+    // Mostly there is no form feed and nothing else below the blank: the
+    // whole text at once, and piece by piece only when that fails.
+    if (line ? append_xml_line_text(buffer_, s) : append_xml_text(buffer_, s))
+        return;
     size_t from = 0;
     for (size_t at = s.find('\f');; at = s.find('\f', from)) {
         const std::string_view piece = s.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
         const bool taken = line ? append_xml_line_text(buffer_, piece) : append_xml_text(buffer_, piece);
-        if (!taken && problem_.empty())
-            problem_ = std::string(what) + (passage.empty() ? "" : " " + passage)
-                       + " holds a control character that XML cannot hold";
+        if (!taken && problem_.empty()) {
+            problem_ = what;
+            if (!passage.empty())
+                problem_.append(" ").append(passage);
+            problem_ += " holds a control character that XML cannot hold";
+        }
         if (at == std::string_view::npos)
             break;
         buffer_ += "<pb/>";
@@ -220,7 +227,7 @@ std::string tei::record(const cited_record &r)
     }
     if (!problem_.empty())
         return problem_;
-    return buffer_.size() > 65536 ? flush() : "";
+    return buffer_.size() > (1 << 18) ? flush() : "";
 }
 
 std::string tei::end_work()

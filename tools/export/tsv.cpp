@@ -23,11 +23,12 @@ public:
 
     std::string record(const cited_record &r) override
     {
-        row_ = disc::tsv_field(r.urn);
+        row_.clear();
+        disc::append_tsv_field(row_, r.urn);
         row_ += '\t';
-        row_ += disc::tsv_field(r.passage);
+        disc::append_tsv_field(row_, r.passage);
         row_ += '\t';
-        row_ += disc::tsv_field(r.text);
+        disc::append_tsv_field(row_, r.text);
         row_ += '\n';
         if (std::fwrite(row_.data(), 1, row_.size(), out_) != row_.size())
             return "cannot write the output";
