@@ -23,7 +23,10 @@ def test_readme_python_example_prints_what_its_comments_say(monkeypatch):
         with contextlib.redirect_stdout(printed):
             exec(compile(block, "README.md", "exec"), {})
         lines = printed.getvalue().splitlines()
-        shown = [re.sub(r"^.*# ", "", line) for line in block.splitlines() if line.startswith("print(") and "# " in line]
+        prints = [line for line in block.splitlines() if line.startswith("print(")]
+        shown = [re.sub(r"^.*# ", "", line) for line in prints if "# " in line]
+        # Every print of the example says what it prints, one line each.
+        assert len(shown) == len(prints) == len(lines), (prints, lines)
         for got, said in zip(lines, shown):
             said = said.replace("<TAB>", "\t")
             assert got.startswith(said.rstrip(". ")), (got, said)
