@@ -1,21 +1,17 @@
 // The library's conversions: the program's option words read by the
-// program's own reader, the input and the output passed through pipes whose
-// ends the driver opens by their /proc names, and the program's
-// messages caught in a memory stream. All of it inside one conversion
+// program's own reader, the chunks of a buffer read from it by the
+// driver's reader, the output handed to the caller's sink by the
+// converter's own writer, and the program's messages caught in a memory
+// stream. All of it inside one conversion
 // session, which serialises the callers and resets the state.
 #include "morva/morva.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <algorithm>
-#include <csignal>
 #include <filesystem>
-#include <memory>
-#include <pthread.h>
-#include <thread>
+#include <string>
+#include <system_error>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,142 +32,55 @@ const char *version() { return MORVA_VERSION; }
 
 namespace {
 
-// A pipe of the process's, its ends closed when it goes. Its ends reach
-// the driver by their /proc names, which open() takes as it takes a
-// file's. A pipe rather than a file in memory: the bytes go through the
-// kernel's pipe buffer only, with no pages of a file to fill and read
-// back, and a thread at the other end works while the converter does.
-class pipe_ends {
+// An input that the driver opens as it opens a file, and that has
+// nothing in it: a pipe whose writing end is closed. The chunks of a
+// buffer's conversion come from the buffer (input_source) instead.
+class empty_input {
 public:
-    pipe_ends()
+    empty_input()
     {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             throw std::system_error(errno, std::generic_category(), "pipe");
+        close(fds[1]);
         read_fd_ = fds[0];
-        write_fd_ = fds[1];
-        fcntl(write_fd_, F_SETPIPE_SZ, 1 << 20); // fewer switches where the system allows it
     }
-    ~pipe_ends()
-    {
-        close_read();
-        close_write();
-    }
-    pipe_ends(const pipe_ends &) = delete;
-    pipe_ends &operator=(const pipe_ends &) = delete;
+    ~empty_input() { close(read_fd_); }
+    empty_input(const empty_input &) = delete;
+    empty_input &operator=(const empty_input &) = delete;
 
-    int read_fd() const { return read_fd_; }
-    int write_fd() const { return write_fd_; }
-    std::string read_path() const { return "/proc/self/fd/" + std::to_string(read_fd_); }
-    std::string write_path() const { return "/proc/self/fd/" + std::to_string(write_fd_); }
-    void close_read() { close_end(read_fd_); }
-    void close_write() { close_end(write_fd_); }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(read_fd_); }
 
 private:
-    static void close_end(int &fd)
-    {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-    }
-    int read_fd_ = -1, write_fd_ = -1;
+    int read_fd_;
 };
 
-// The converted text as the driver writes it into a pipe, handed to take
-// by a thread of its own, piece by piece. finish (once the driver has
-// closed its end) waits for the last piece.
-class text_drain {
-public:
-    explicit text_drain(const text_sink &take) : take_(take), thread_([this] { drain(); }) {}
-    ~text_drain() { finish(); }
-    text_drain(const text_drain &) = delete;
-    text_drain &operator=(const text_drain &) = delete;
+// Hands each piece of text that the converter writes to the caller's sink.
+void pass_piece(void *context, const char *text, int32_t count)
+{
+    (*static_cast<const text_sink *>(context))(std::string_view(text, static_cast<size_t>(count)));
+}
 
-    std::string path() const { return pipe_.write_path(); }
-    void finish()
-    {
-        pipe_.close_write();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    void drain()
-    {
-        std::vector<char> piece(1 << 20);
-        for (;;) {
-            const ssize_t n = ::read(pipe_.read_fd(), piece.data(), piece.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return;
-            take_(std::string_view(piece.data(), static_cast<size_t>(n)));
-        }
-    }
-
-    const text_sink &take_;
-    pipe_ends pipe_;
-    std::thread thread_; // last: it starts once the pipe is made
-};
-
-// Beta Code bytes fed to the driver through a pipe by a thread of their
-// own. SIGPIPE is blocked in that thread: a driver that stops reading
-// early (a failed conversion) ends the feed with EPIPE, not the process.
-class beta_code_feed {
-public:
-    explicit beta_code_feed(std::string_view bytes) : bytes_(bytes), thread_([this] { feed(); }) {}
-    ~beta_code_feed() { finish(); }
-    beta_code_feed(const beta_code_feed &) = delete;
-    beta_code_feed &operator=(const beta_code_feed &) = delete;
-
-    std::string path() const { return pipe_.read_path(); }
-    // After the driver has closed its end: the feed ends, by EPIPE if the
-    // driver stopped before the end of the bytes.
-    void finish()
-    {
-        pipe_.close_read();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    void feed()
-    {
-        sigset_t pipe_signal;
-        sigemptyset(&pipe_signal);
-        sigaddset(&pipe_signal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-        std::string_view rest = bytes_;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(pipe_.write_fd(), rest.data(), std::min<size_t>(rest.size(), 1 << 20));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            rest.remove_prefix(static_cast<size_t>(n));
-        }
-        pipe_.close_write();
-        // A SIGPIPE that the EPIPE raised is taken here, not left pending.
-        const timespec now{0, 0};
-        while (sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
-        }
-    }
-
-    std::string_view bytes_;
-    pipe_ends pipe_;
-    std::thread thread_; // last: it starts once the pipe is made
-};
-
+// The converter's output goes to take rather than to a file: the driver's
+// output is the null device, which it opens and closes as any file, and
+// every write of text becomes a call of take, in this thread. With
+// beta_code, the input is those bytes (input_path names an empty input
+// for the driver to open).
 conversion convert_path(const std::string &input_path, const std::vector<std::string> &options,
-                        const text_sink &take)
+                        const text_sink &take, std::string_view beta_code = {})
 {
     conversion result;
-    text_drain output(take);
     const conversion_session session;
-    library_run run(options, input_path, output.path());
+    library_run run(options, input_path, "/dev/null");
+    const output_text_sink sink{pass_piece, const_cast<text_sink *>(&take)};
+    output_sink = &sink;
+    input_bytes source{reinterpret_cast<const unsigned char *>(beta_code.data()), beta_code.size()};
+    if (!beta_code.empty())
+        input_source = &source;
     result.status = ::morva(run.input_path(), run.output_path());
+    output_sink = nullptr;
+    input_source = nullptr;
     result.messages = run.messages();
-    output.finish();
     return result;
 }
 
@@ -204,8 +113,8 @@ void check_readable_file(const std::string &path)
 conversion convert(std::string_view beta_code, const std::vector<std::string> &options, const text_sink &take)
 {
     check_option_words(options);
-    const beta_code_feed input(beta_code);
-    return convert_path(input.path(), options, take);
+    const empty_input input;
+    return convert_path(input.path(), options, take, beta_code);
 }
 
 conversion convert_file(const std::string &path, const std::vector<std::string> &options, const text_sink &take)

@@ -14,8 +14,13 @@
 #include <optional>
 #include <string_view>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+
+#include <unicode/ustring.h>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -26,405 +31,80 @@ namespace py = pybind11;
 
 namespace {
 
-// Code units gathered without the zeroing and the per-unit checks of a
-// vector: room for a piece's worst case is made first, then written.
-template <typename unit> class unit_buffer {
-public:
-    unit_buffer() = default;
-    ~unit_buffer() { std::free(units_); }
-    unit_buffer(const unit_buffer &) = delete;
-    unit_buffer &operator=(const unit_buffer &) = delete;
-
-    // Room for count more units at the end.
-    unit *room(size_t count)
-    {
-        if (size_ + count > capacity_) {
-            const size_t wanted = std::max(size_ + count, capacity_ + capacity_ / 2);
-            void *grown = std::realloc(units_, wanted * sizeof(unit));
-            if (grown == nullptr)
-                throw std::bad_alloc();
-            units_ = static_cast<unit *>(grown);
-            capacity_ = wanted;
-        }
-        return units_ + size_;
-    }
-    void reserve(size_t count) { room(count); }
-    void grow_by(size_t count) { size_ += count; }
-    const unit *data() const { return units_; }
-    size_t size() const { return size_; }
-    void release()
-    {
-        std::free(units_);
-        units_ = nullptr;
-        size_ = capacity_ = 0;
-    }
-
-private:
-    unit *units_ = nullptr;
-    size_t size_ = 0, capacity_ = 0;
+// What a part of UTF-8 text holds, if it is well-formed: its characters
+// (the bytes that are no continuation bytes) and its highest byte, by
+// which the lead bytes say how wide its widest character is.
+struct utf8_facts {
+    size_t characters = 0;
+    unsigned char highest = 0;
 };
 
-// The converter's UTF-8 text decoded into code units as it comes, in a
-// thread of the library's while the conversion runs, so that making the
-// str costs little more than the conversion: Python's own decoder, after
-// the conversion, took twice the conversion's time. Units of two bytes
-// until a character beyond them comes, then of four. At an invalid byte
-// the rest is kept as it is for Python's decoder, which raises its
-// UnicodeDecodeError.
-class text_decoder {
-public:
-    explicit text_decoder(size_t expected)
-    {
-        if (expected > 0)
-            narrow_.reserve(expected);
+utf8_facts facts_of(std::string_view bytes)
+{
+    utf8_facts facts;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        facts.characters += (byte & 0xC0) != 0x80;
+        facts.highest = std::max(facts.highest, byte);
     }
+    return facts;
+}
 
-    void take(std::string_view piece)
-    {
-        if (invalid_) {
-            undecoded_.append(piece);
-            return;
-        }
-        if (!undecoded_.empty()) {
-            // The end of the sequence that the last piece began.
-            const auto lead = static_cast<unsigned char>(undecoded_[0]);
-            const size_t needed = (lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2) - undecoded_.size();
-            undecoded_.append(piece.substr(0, needed));
-            if (piece.size() < needed)
-                return;
-            const std::string sequence = std::move(undecoded_);
-            undecoded_.clear();
-            decode(sequence);
-            piece.remove_prefix(needed);
-            if (invalid_) {
-                undecoded_.append(piece);
-                return;
-            }
-        }
-        decode(piece);
-    }
+// The maxchar of PyUnicode_New for well-formed UTF-8 whose highest byte
+// is highest: below 0x80 ASCII, up to the lead C3 U+00FF, below the lead
+// F0 U+FFFF.
+Py_UCS4 widest_of(unsigned char highest)
+{
+    return highest < 0x80 ? 0x7F : highest < 0xC4 ? 0xFF : highest < 0xF0 ? 0xFFFF : 0x10FFFF;
+}
 
-    // The str; a UnicodeDecodeError for an invalid or unfinished text.
-    py::str finish()
-    {
-        check();
-        PyObject *text = PyUnicode_New(static_cast<Py_ssize_t>(size()), widest());
-        if (text == nullptr)
-            throw py::error_already_set();
-        write_into(text, 0);
-        return py::reinterpret_steal<py::str>(text);
-    }
+// Decodes bytes, which must be count characters below U+10000, into out
+// (ICU's decoder: UTF-16 is then one unit a character); false for bytes
+// that are no well-formed UTF-8 or hold another count.
+bool decode_two_byte_units(std::string_view bytes, uint16_t *out, size_t count)
+{
+    if (bytes.size() > static_cast<size_t>(INT32_MAX) || count > static_cast<size_t>(INT32_MAX))
+        return false;
+    UErrorCode error = U_ZERO_ERROR;
+    int32_t written = 0;
+    u_strFromUTF8(reinterpret_cast<UChar *>(out), static_cast<int32_t>(count), &written, bytes.data(),
+                  static_cast<int32_t>(bytes.size()), &error);
+    return U_SUCCESS(error) && static_cast<size_t>(written) == count; // a warning: the units fill out exactly
+}
 
-    // For a text decoded in parts: raises the UnicodeDecodeError of an
-    // invalid or unfinished part; the part's characters, the widest (as
-    // the maxchar of PyUnicode_New), and the characters written into text
-    // from position at.
-    void check() const
-    {
-        if (undecoded_.empty())
-            return;
-        PyObject *failed =
-            PyUnicode_DecodeUTF8(undecoded_.data(), static_cast<Py_ssize_t>(undecoded_.size()), "strict");
-        Py_XDECREF(failed);
-        if (failed == nullptr)
-            throw py::error_already_set();
-    }
-    size_t size() const { return wide_units_ ? wide_.size() : narrow_.size(); }
-    Py_UCS4 widest() const { return max_ < 0x80 ? 0x7F : max_ < 0x100 ? 0xFF : max_ < 0x10000 ? 0xFFFF : 0x10FFFF; }
-    void write_into(PyObject *text, Py_ssize_t at) const
-    {
-        if (wide_units_)
-            write_units(wide_, text, at);
-        else
-            write_units(narrow_, text, at);
-    }
-
-private:
-    void decode(std::string_view bytes)
-    {
-        if (!wide_units_ && bytes.size() >= 4 * streams && decode_interleaved(bytes))
-            return;
-        decode_plainly(bytes);
-    }
-
-    void decode_plainly(std::string_view bytes)
-    {
-        size_t at = 0;
-        for (;;) {
-            const stop why = wide_units_ ? decode_into(bytes, at, wide_) : decode_into(bytes, at, narrow_);
-            if (why != stop::too_wide)
-                break;
-            widen();
-        }
-        if (at < bytes.size())
-            undecoded_.assign(bytes.substr(at));
-    }
-
-    // A piece decoded as four runs at once, from four character starts:
-    // one run waits for each byte it loads before it knows where the next
-    // character begins; four such chains in one loop overlap. False, with
-    // nothing decoded, when a run meets what fast_step does not take (the
-    // piece is then decoded plainly).
-    static constexpr size_t streams = 4;
-    bool decode_interleaved(std::string_view bytes)
-    {
-        const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
-        const size_t size = bytes.size();
-        std::array<size_t, streams + 1> bounds{};
-        for (size_t k = 1; k < streams; k++) {
-            size_t at = k * size / streams;
-            while (at < size && (b[at] & 0xC0) == 0x80)
-                at++;
-            bounds[k] = at;
-        }
-        bounds[streams] = size - 3; // the last three bytes go plainly: fast_step reads four
-        // The runs' units, reused by each thread from piece to piece.
-        thread_local std::array<std::vector<uint16_t>, streams> scratch;
-        std::array<size_t, streams> at{};
-        std::array<uint16_t *, streams> out{};
-        for (size_t k = 0; k < streams; k++) {
-            at[k] = bounds[k];
-            if (scratch[k].size() < bounds[k + 1] - bounds[k] + 4)
-                scratch[k].resize(bounds[k + 1] - bounds[k] + 4);
-            out[k] = scratch[k].data();
-        }
-        uint32_t widest = max_;
-        if (!run_four(b, bounds, at, out, widest))
-            return false;
-        for (size_t k = 0; k < streams; k++) {
-            const size_t count = static_cast<size_t>(out[k] - scratch[k].data());
-            std::memcpy(narrow_.room(count), scratch[k].data(), count * sizeof(uint16_t));
-            narrow_.grow_by(count);
-        }
-        max_ = widest;
-        decode_plainly(bytes.substr(at[streams - 1]));
-        return true;
-    }
-
-    // The four runs, a step of each in turn (in locals, which the compiler
-    // keeps in registers) while all go on, then each to its end.
-    static bool run_four(const unsigned char *b, const std::array<size_t, streams + 1> &bounds,
-                         std::array<size_t, streams> &at, std::array<uint16_t *, streams> &out, uint32_t &widest)
-    {
-        size_t a0 = at[0], a1 = at[1], a2 = at[2], a3 = at[3];
-        uint16_t *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
-        uint32_t w0 = widest, w1 = widest, w2 = widest, w3 = widest;
-        bool fine = true;
-        while (fine && a0 < bounds[1] && a1 < bounds[2] && a2 < bounds[3] && a3 < bounds[4])
-            // Every run steps (no short-circuit), so that the four overlap.
-            fine = (static_cast<int>(fast_step(b, a0, o0, w0)) & static_cast<int>(fast_step(b, a1, o1, w1)) &
-                    static_cast<int>(fast_step(b, a2, o2, w2)) & static_cast<int>(fast_step(b, a3, o3, w3))) != 0;
-        while (fine && a0 < bounds[1])
-            fine = fast_step(b, a0, o0, w0);
-        while (fine && a1 < bounds[2])
-            fine = fast_step(b, a1, o1, w1);
-        while (fine && a2 < bounds[3])
-            fine = fast_step(b, a2, o2, w2);
-        while (fine && a3 < bounds[4])
-            fine = fast_step(b, a3, o3, w3);
-        at = {a0, a1, a2, a3};
-        out = {o0, o1, o2, o3};
-        widest = std::max({w0, w1, w2, w3});
-        return fine;
-    }
-
-    // One character of two-byte units at at, if it is well-formed and fits.
-    static inline __attribute__((always_inline)) bool fast_step(const unsigned char *b, size_t &at,
-                                                                uint16_t *&out, uint32_t &widest)
-    {
-        uint32_t w = 0;
-        std::memcpy(&w, b + at, sizeof w);
-        const uint32_t lead = w & 0xFF, b1 = (w >> 8) & 0x3F, b2 = (w >> 16) & 0x3F;
-        const uint32_t length = utf8_length[lead];
-        const uint32_t values[5] = {0, lead, (lead & 0x1F) << 6 | b1, (lead & 0x0F) << 12 | b1 << 6 | b2, 0x110000};
-        const uint32_t code = values[length];
-        const bool fine = ((w & continuation_mask[length]) == continuation_bits[length]) &
-                          (code >= least_code[length]) & ((code & 0xFFFFF800) != 0xD800) & (code <= 0xFFFF);
-        // Written and passed over only when fine, without a branch.
-        widest = std::max(widest, code & (fine ? 0xFFFFFFFFU : 0U));
-        *out = static_cast<uint16_t>(code);
-        out += fine;
-        at += fine ? length : 0;
-        return fine;
-    }
-
-    // Why decode_into stopped: at the end of the bytes, at an unfinished
-    // sequence there, at an invalid byte, or, in units of two bytes, at a
-    // character beyond them.
-    enum class stop { end, unfinished, invalid, too_wide };
-
-    // Decodes from at (moved past what was decoded): runs of well-formed
-    // characters by fast_run, each other character (and the last three
-    // bytes) by the exact steps below.
-    template <typename unit> stop decode_into(std::string_view bytes, size_t &at, unit_buffer<unit> &units)
-    {
-        const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
-        const size_t end = bytes.size();
-        unit *const first = units.room(end - at);
-        unit *out = first;
-        stop why = stop::end;
-        while (at < end) {
-            fast_run(b, end, at, out);
-            if (at == end)
-                break;
-            const unsigned char lead = b[at];
-            if (lead < 0x80) {
-                *out++ = lead;
-                at++;
-                continue;
-            }
-            const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            uint32_t code = 0;
-            if (lead < 0xC2 || lead > 0xF4 || !sequence_value(b + at, std::min(length, end - at), code)) {
-                invalid_ = true;
-                why = stop::invalid;
-                break;
-            }
-            if (at + length > end) {
-                why = stop::unfinished;
-                break;
-            }
-            if (sizeof(unit) == 2 && code > 0xFFFF) {
-                why = stop::too_wide;
-                break;
-            }
-            max_ = std::max(max_, code);
-            *out++ = static_cast<unit>(code);
-            at += length;
-        }
-        units.grow_by(static_cast<size_t>(out - first));
-        return why;
-    }
-
-    // Decodes while four bytes remain and each character is well-formed
-    // and fits the unit, without a branch on the character's length (the
-    // lengths of Greek text alternate too irregularly to be predicted):
-    // every length's value is made and the right one chosen. Stops before
-    // the first character that the exact steps must take.
-    template <typename unit> void fast_run(const unsigned char *b, size_t end, size_t &at, unit *&out)
-    {
-        uint32_t widest = max_;
-        unit *o = out;
-        size_t i = at;
-        while (i + 4 <= end) {
-            uint32_t w = 0;
-            std::memcpy(&w, b + i, sizeof w);
-            const uint32_t lead = w & 0xFF, b1 = (w >> 8) & 0x3F, b2 = (w >> 16) & 0x3F, b3 = (w >> 24) & 0x3F;
-            const uint32_t length = utf8_length[lead];
-            const uint32_t two = (lead & 0x1F) << 6 | b1, three = (lead & 0x0F) << 12 | b1 << 6 | b2,
-                           four = (lead & 0x07) << 18 | b1 << 12 | b2 << 6 | b3;
-            const uint32_t values[5] = {0, lead, two, three, four};
-            const uint32_t code = values[length];
-            const bool well_formed = (w & continuation_mask[length]) == continuation_bits[length] &&
-                                     code >= least_code[length] && (code & 0xFFFFF800) != 0xD800 &&
-                                     code <= (sizeof(unit) == 2 ? 0xFFFFu : 0x10FFFFu);
-            if (!well_formed)
-                break;
-            widest = std::max(widest, code);
-            *o++ = static_cast<unit>(code);
-            i += length;
-        }
-        max_ = widest;
-        out = o;
-        at = i;
-    }
-
-    // Per lead byte: the length of its sequence, 0 for a byte that
-    // begins none (a continuation byte, C0, C1, F5..FF).
-    static constexpr std::array<uint8_t, 256> utf8_length = [] {
-        std::array<uint8_t, 256> lengths{};
-        for (size_t lead = 0; lead < 256; lead++)
-            lengths[lead] = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-        return lengths;
-    }();
-    // Per length (0..4): the continuation bytes' top bits as a little-endian
-    // word holds them, and the least character of that length (none for 0).
-    static constexpr uint32_t continuation_mask[5] = {0, 0, 0xC000, 0xC0C000, 0xC0C0C000};
-    static constexpr uint32_t continuation_bits[5] = {1, 0, 0x8000, 0x808000, 0x80808000};
-    static constexpr uint32_t least_code[5] = {0, 0, 0x80, 0x800, 0x10000};
-
-    static bool has_high_byte(const unsigned char *eight)
-    {
-        uint64_t word = 0;
-        std::memcpy(&word, eight, sizeof word);
-        return (word & 0x8080808080808080U) != 0;
-    }
-
-    // The character of a sequence of two to four bytes, of which the first
-    // present are given (an unfinished one is checked as far as it goes);
-    // false when it is no well-formed UTF-8 (an overlong form, a
-    // surrogate, beyond U+10FFFF).
-    static bool sequence_value(const unsigned char *b, size_t present, uint32_t &code)
-    {
-        for (size_t i = 1; i < present; i++)
-            if ((b[i] & 0xC0) != 0x80)
-                return false;
-        const size_t length = b[0] >= 0xF0 ? 4 : b[0] >= 0xE0 ? 3 : 2;
-        if (present < 2)
-            return true;
-        if (length == 2) {
-            code = (uint32_t{b[0]} & 0x1F) << 6 | (b[1] & 0x3F);
-            return true;
-        }
-        // The second byte alone decides an overlong form, a surrogate and
-        // a character beyond U+10FFFF.
-        const uint32_t top = (uint32_t{b[0]} & 0x0F) << 6 | (b[1] & 0x3F);
-        if (length == 3 && (top < 0x20 || (top >= 0x360 && top < 0x380)))
-            return false;
-        if (length == 4 && (top < 0x10 || top >= 0x110))
-            return false;
-        if (present < length)
-            return true;
-        if (length == 3) {
-            code = (uint32_t{b[0]} & 0x0F) << 12 | (uint32_t{b[1]} & 0x3F) << 6 | (b[2] & 0x3F);
-            return true;
-        }
-        code = (uint32_t{b[0]} & 0x07) << 18 | (uint32_t{b[1]} & 0x3F) << 12 | (uint32_t{b[2]} & 0x3F) << 6 |
-               (b[3] & 0x3F);
-        return true;
-    }
-
-    void widen()
-    {
-        uint32_t *out = wide_.room(narrow_.size() * 2);
-        for (size_t i = 0; i < narrow_.size(); i++)
-            out[i] = narrow_.data()[i];
-        wide_.grow_by(narrow_.size());
-        narrow_.release();
-        wide_units_ = true;
-    }
-
-    // The units into a str at least as wide as they need (the narrowest
-    // kind that holds every part's characters, as Python makes every str).
-    template <typename unit> static void write_units(const unit_buffer<unit> &units, PyObject *text, Py_ssize_t at)
-    {
-        const int kind = PyUnicode_KIND(text);
-        void *data = PyUnicode_DATA(text);
-        if (static_cast<size_t>(kind) == sizeof(unit)) {
-            std::memcpy(static_cast<char *>(data) + static_cast<size_t>(at) * sizeof(unit), units.data(),
-                        units.size() * sizeof(unit));
-            return;
-        }
-        for (size_t i = 0; i < units.size(); i++)
-            PyUnicode_WRITE(kind, data, at + static_cast<Py_ssize_t>(i), units.data()[i]);
-    }
-
-    unit_buffer<uint16_t> narrow_;
-    unit_buffer<uint32_t> wide_;
-    bool wide_units_ = false, invalid_ = false;
-    uint32_t max_ = 0;
-    std::string undecoded_; // an unfinished sequence at a piece's end, or the rest after an invalid byte
-};
-
-// The text decoded in parts by a few threads at once: one thread alone
-// decodes more slowly than the converter writes. Each piece that comes is
-// cut after its last whole character (the rest begins the next part) and
-// decoded by the next free worker into a text_decoder of its own; finish
-// puts the parts together in order.
+// The text decoded in parts by a few threads at once, while the converter
+// writes it: one thread alone decodes more slowly than the converter
+// writes. The pieces that come are gathered into parts of a megabyte or
+// more, each cut after its last whole character (the rest begins the next
+// part); the next free worker counts a part's characters and, once the
+// parts before it are counted too, decodes it straight into the str at
+// its place. The str is made before the conversion, in units of two bytes
+// (Greek text needs them) and room for more characters than most texts
+// have; finish cuts it to the text's length. A part that does not fit so
+// (a character beyond U+FFFF, no room left, bytes that are no UTF-8)
+// keeps its bytes for Python's decoder at the end (which raises the
+// UnicodeDecodeError of bytes that are no UTF-8), and finish then makes a
+// new str from the parts, as it does when every character is below U+0100
+// (a str is always of the narrowest kind that holds its characters).
 class parallel_decoder {
 public:
-    parallel_decoder()
+    // room: the characters that the str is made with room for.
+    explicit parallel_decoder(size_t room)
     {
+        PyObject *made = PyUnicode_New(static_cast<Py_ssize_t>(room), 0xFFFF);
+        if (made == nullptr) {
+            // No room to be had at once: every part goes to Python's
+            // decoder at the end instead.
+            PyErr_Clear();
+            room = 1;
+            made = PyUnicode_New(1, 0xFFFF);
+            if (made == nullptr)
+                throw py::error_already_set();
+        }
+        text_ = py::reinterpret_steal<py::object>(made);
+        room_ = room;
+        units_ = static_cast<uint16_t *>(PyUnicode_DATA(made));
+        gathered_.reserve(2 * part_size + 64 * 1024);
         for (size_t i = 0; i < workers; i++)
             threads_.emplace_back([this] { work(); });
     }
@@ -432,18 +112,17 @@ public:
     parallel_decoder(const parallel_decoder &) = delete;
     parallel_decoder &operator=(const parallel_decoder &) = delete;
 
-    // In the library's thread, piece by piece.
+    // In the converting thread, piece by piece. Throws nothing: memory
+    // that cannot be had is said by finish.
     void take(std::string_view piece)
     {
-        auto made = std::make_unique<part>();
-        const size_t cut = whole_characters(piece);
-        made->bytes.reserve(carried_.size() + cut);
-        made->bytes.append(carried_).append(piece.substr(0, cut));
-        carried_.assign(piece.substr(cut));
-        const std::lock_guard<std::mutex> held(mutex_);
-        parts_.push_back(std::move(made));
-        waiting_.push_back(parts_.back().get());
-        ready_.notify_one();
+        try {
+            gathered_.append(piece);
+            if (gathered_.size() >= part_size)
+                hand_over(whole_characters(gathered_));
+        } catch (const std::exception &) {
+            failed_ = true;
+        }
     }
 
     // Once the conversion has ended, with the interpreter's lock.
@@ -451,36 +130,70 @@ public:
     {
         {
             const py::gil_scoped_release unlocked;
+            if (!failed_ && !gathered_.empty()) {
+                try {
+                    hand_over(gathered_.size());
+                } catch (const std::exception &) {
+                    failed_ = true;
+                }
+            }
             stop();
         }
-        text_decoder rest(carried_.size());
-        rest.take(carried_);
-        size_t count = rest.size();
-        Py_UCS4 widest = rest.widest();
+        if (failed_)
+            throw std::bad_alloc();
+        size_t count = 0;
+        Py_UCS4 widest = 0x7F;
+        bool in_place = true;
         for (const auto &p : parts_) {
-            p->decoded.check();
-            count += p->decoded.size();
-            widest = std::max(widest, p->decoded.widest());
+            if (!p->in_place)
+                decode_by_python(*p);
+            count += p->count;
+            widest = std::max(widest, p->widest);
+            in_place = in_place && p->in_place;
         }
-        rest.check();
-        PyObject *text = PyUnicode_New(static_cast<Py_ssize_t>(count), widest);
-        if (text == nullptr)
-            throw py::error_already_set();
-        Py_ssize_t at = 0;
-        for (const auto &p : parts_) {
-            p->decoded.write_into(text, at);
-            at += static_cast<Py_ssize_t>(p->decoded.size());
+        if (in_place && widest >= 0x100) {
+            PyObject *text = text_.release().ptr();
+            if (PyUnicode_Resize(&text, static_cast<Py_ssize_t>(count)) != 0)
+                throw py::error_already_set();
+            return py::reinterpret_steal<py::str>(text);
         }
-        rest.write_into(text, at);
-        return py::reinterpret_steal<py::str>(text);
+        return gathered_str(count, widest);
     }
 
 private:
-    static constexpr size_t workers = 3;
+    static constexpr size_t workers = 4;
+    static constexpr size_t part_size = size_t{1} << 20;
     struct part {
         std::string bytes;
-        text_decoder decoded{0};
+        size_t count = 0;     // its characters
+        size_t first = 0;     // the str's position of its first character
+        Py_UCS4 widest = 0;   // the maxchar of its characters (widest_of)
+        bool in_place = false; // decoded into the str at first
+        py::object decoded;    // when not: by Python's decoder, at the end
+        size_t index = 0;     // in parts_
+        bool counted = false;
     };
+
+    // The first cut bytes gathered as a part for the workers; the rest
+    // stays gathered.
+    void hand_over(size_t cut)
+    {
+        auto made = std::make_unique<part>();
+        made->bytes = std::move(gathered_);
+        const std::lock_guard<std::mutex> held(mutex_);
+        gathered_.clear();
+        if (!spare_.empty()) {
+            gathered_.swap(spare_.back());
+            spare_.pop_back();
+        }
+        gathered_.reserve(2 * part_size + 64 * 1024); // a part and the largest piece
+        gathered_.assign(made->bytes, cut);
+        made->bytes.resize(cut);
+        made->index = parts_.size();
+        parts_.push_back(std::move(made));
+        waiting_.push_back(parts_.back().get());
+        ready_.notify_one();
+    }
 
     // Where the last character of piece that is whole ends.
     static size_t whole_characters(std::string_view piece)
@@ -509,9 +222,103 @@ private:
                 next = waiting_.front();
                 waiting_.pop_front();
             }
-            next->decoded.take(next->bytes);
-            next->bytes = std::string(); // only the units are needed now
+            const utf8_facts facts = facts_of(next->bytes);
+            next->count = facts.characters;
+            next->widest = widest_of(facts.highest);
+            decode(*next, place_of(*next));
         }
+    }
+
+    // Records the part's count and waits until the parts before it are
+    // counted: its first character's position in the str.
+    size_t place_of(part &p)
+    {
+        std::unique_lock<std::mutex> held(mutex_);
+        p.counted = true;
+        while (placed_ < parts_.size() && parts_[placed_]->counted) {
+            parts_[placed_]->first = placed_characters_;
+            placed_characters_ += parts_[placed_]->count;
+            placed_++;
+        }
+        placed_up_to_.notify_all();
+        placed_up_to_.wait(held, [this, &p] { return placed_ > p.index; });
+        return p.first;
+    }
+
+    // Into the str at first if it fits there; else the bytes are kept for
+    // Python's decoder.
+    void decode(part &p, size_t first)
+    {
+        p.in_place = first + p.count <= room_ && p.widest <= 0xFFFF &&
+                     decode_two_byte_units(p.bytes, units_ + first, p.count);
+        if (!p.in_place)
+            return;
+        // The bytes' room serves a later part (its pages are in place).
+        p.bytes.clear();
+        const std::lock_guard<std::mutex> held(mutex_);
+        spare_.push_back(std::move(p.bytes));
+    }
+
+    // A part that did not go into the str, with the interpreter's lock:
+    // its UnicodeDecodeError, for bytes that are no UTF-8, as Python's
+    // decoder raises it.
+    static void decode_by_python(part &p)
+    {
+        PyObject *made = PyUnicode_DecodeUTF8(p.bytes.data(), static_cast<Py_ssize_t>(p.bytes.size()), "strict");
+        if (made == nullptr)
+            throw py::error_already_set();
+        p.decoded = py::reinterpret_steal<py::object>(made);
+        p.count = static_cast<size_t>(PyUnicode_GET_LENGTH(made));
+        p.widest = PyUnicode_MAX_CHAR_VALUE(made);
+    }
+
+    // A str of count characters, the narrowest kind that holds widest,
+    // made of the parts: those decoded in place read from the first str.
+    // A few threads at once, each a run of parts.
+    py::str gathered_str(size_t count, Py_UCS4 widest)
+    {
+        PyObject *made = PyUnicode_New(static_cast<Py_ssize_t>(count), widest);
+        if (made == nullptr)
+            throw py::error_already_set();
+        py::str text = py::reinterpret_steal<py::str>(made);
+        for (const auto &p : parts_)
+            if (!p->in_place && PyUnicode_CopyCharacters(made, static_cast<Py_ssize_t>(p->first), p->decoded.ptr(), 0,
+                                                         static_cast<Py_ssize_t>(p->count)) < 0)
+                throw py::error_already_set();
+        const auto write_run = [this, made](size_t first, size_t last) {
+            for (size_t i = first; i < last; i++)
+                if (parts_[i]->in_place)
+                    write_part(*parts_[i], made);
+        };
+        const py::gil_scoped_release unlocked;
+        const size_t writers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        const size_t per_thread = std::max<size_t>(1, (parts_.size() + writers - 1) / writers);
+        std::vector<std::thread> threads;
+        for (size_t first = per_thread; first < parts_.size(); first += per_thread) {
+            const size_t last = std::min(first + per_thread, parts_.size());
+            try {
+                threads.emplace_back(write_run, first, last);
+            } catch (const std::system_error &) {
+                write_run(first, last);
+            }
+        }
+        write_run(0, std::min(per_thread, parts_.size()));
+        for (std::thread &t : threads)
+            t.join();
+        return text;
+    }
+
+    // An in-place part from the first str into text.
+    void write_part(const part &p, PyObject *text) const
+    {
+        const int kind = PyUnicode_KIND(text);
+        void *data = PyUnicode_DATA(text);
+        if (kind == PyUnicode_2BYTE_KIND) {
+            std::memcpy(static_cast<uint16_t *>(data) + p.first, units_ + p.first, p.count * sizeof(uint16_t));
+            return;
+        }
+        for (size_t i = p.first; i < p.first + p.count; i++)
+            PyUnicode_WRITE(kind, data, static_cast<Py_ssize_t>(i), units_[i]);
     }
 
     // Lets the workers finish what is waiting, and waits for them.
@@ -527,20 +334,32 @@ private:
                 t.join();
     }
 
-    std::string carried_; // the library's thread's alone
+    py::object text_; // the str decoded into, units of two bytes
+    size_t room_ = 0;
+    uint16_t *units_ = nullptr;
+    std::string gathered_; // the converting thread's alone
+    std::vector<std::string> spare_; // the room of decoded parts' bytes
+    bool failed_ = false;
     std::mutex mutex_;
-    std::condition_variable ready_;
-    std::vector<std::unique_ptr<part>> parts_; // in order; their decoders filled by the workers
+    std::condition_variable ready_, placed_up_to_;
+    std::vector<std::unique_ptr<part>> parts_; // in order
     std::deque<part *> waiting_;
+    size_t placed_ = 0, placed_characters_ = 0; // the parts whose place is known, and their characters
     bool stopping_ = false;
     std::vector<std::thread> threads_; // last: they start once the rest is made
 };
 
+// The characters that the str of a conversion is first made with room
+// for, from the size of its Beta Code: Greek text has some 0.8 characters
+// a byte, Latin text fewer than one; the pages of what is not used are
+// never touched.
+size_t room_for(size_t beta_code_size) { return beta_code_size + beta_code_size / 4 + 4096; }
+
 // (status, text, messages): the text a str, the messages bytes, which the
 // package decodes.
-template <typename Convert> py::tuple decoded_conversion(Convert convert)
+template <typename Convert> py::tuple decoded_conversion(Convert convert, size_t room)
 {
-    parallel_decoder decoder;
+    parallel_decoder decoder(room);
     libmorva::conversion result;
     {
         const py::gil_scoped_release unlocked;
@@ -572,16 +391,16 @@ py::tuple convert_to_text(const py::bytes &data, const std::vector<std::string> 
     // The bytes object stays alive (data holds it) and unchanged (bytes
     // are immutable) while the lock is released.
     const std::string_view input(bytes, static_cast<size_t>(size));
-    return decoded_conversion([&](const libmorva::text_sink &take) {
-        return libmorva::convert(input, options, take);
-    });
+    return decoded_conversion([&](const libmorva::text_sink &take) { return libmorva::convert(input, options, take); },
+                              room_for(input.size()));
 }
 
 py::tuple convert_file_to_text(const std::string &path, const std::vector<std::string> &options)
 {
-    return decoded_conversion([&](const libmorva::text_sink &take) {
-        return libmorva::convert_file(path, options, take);
-    });
+    struct stat facts {};
+    const size_t size = stat(path.c_str(), &facts) == 0 ? static_cast<size_t>(facts.st_size) : 0;
+    return decoded_conversion(
+        [&](const libmorva::text_sink &take) { return libmorva::convert_file(path, options, take); }, room_for(size));
 }
 
 // The keys of a line's dicts, made once.

@@ -1,6 +1,7 @@
 // The conversion driver: opens the files, reads the input in chunks of 8192
 // bytes, has the block scanner convert each chunk, writes the output buffer
 // after every scanner call and, with -W, switches to one file per work.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,18 +35,36 @@ struct run_files {
 // Reading
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// One read of the input into read_ahead: from input_source when it is
+// set, else from fd. The byte count, 0 at the end, or -1 on an error.
+ssize_t read_input(int fd)
+{
+    if (input_source == nullptr)
+        return read(fd, read_ahead, READ_AHEAD_SIZE);
+    const size_t count = std::min(input_source->left, static_cast<size_t>(READ_AHEAD_SIZE));
+    std::memcpy(read_ahead, input_source->next, count);
+    input_source->next += count;
+    input_source->left -= count;
+    return static_cast<ssize_t>(count);
+}
+
+} // namespace
+
 // Reads until the chunk holds 8192 bytes or the input ends, so that a pipe
 // delivering short pieces gives the same chunks as a file; the rest of a
 // short chunk is zeroed, so that the look-ahead readers never see bytes of an
 // earlier read. The bytes come through read_ahead, which takes up to
-// READ_AHEAD_SIZE bytes a call: fewer, larger reads, the same chunks.
+// READ_AHEAD_SIZE bytes a call (of fd, or of input_source when it is set):
+// fewer, larger reads, the same chunks.
 // Returns the byte count (0 at the end) or -1 on an error.
 int32_t fill_chunk(int fd)
 {
     int32_t count = 0;
     while (count < INPUT_SIZE) {
         if (read_ahead_start == read_ahead_end) {
-            ssize_t got = read(fd, read_ahead, READ_AHEAD_SIZE);
+            ssize_t got = read_input(fd);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)

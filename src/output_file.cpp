@@ -10,6 +10,10 @@
 
 int32_t write_output_text(const char *text, int32_t count)
 {
+    if (output_sink != nullptr) {
+        output_sink->take(output_sink->context, text, count);
+        return 0;
+    }
     int32_t done = 0;
     while (done < count) {
         ssize_t put = write(output_fd, text + done, static_cast<size_t>(count - done));

@@ -11,6 +11,7 @@ unsigned char read_ahead[READ_AHEAD_SIZE]; // input read but not yet in a chunk
 int32_t read_ahead_start;                  // next byte of read_ahead for the chunk
 int32_t read_ahead_end;                    // end of the bytes read into read_ahead
 unsigned char input_buffer[INPUT_SIZE]; // the current chunk; zero past the chunk end
+input_bytes *input_source;              // the input in memory, read instead of the descriptor; nullptr: none
 int32_t iptr;                           // next unread byte of input_buffer, 0 at each chunk
 char output_buffer[OUTPUT_SIZE];        // converted UTF-8 bytes not yet written
 int32_t optr;                           // bytes used in output_buffer, 0..OUTPUT_SIZE
@@ -22,6 +23,7 @@ int32_t output_earlier;   // bytes at the front of output_buffer converted befor
 int32_t output_written;   // bytes at the front of output_buffer written out already, 0..output_earlier
 int32_t output_is_stdout; // 1 when output_fd is standard output
 int32_t write_failed;     // 1 after a write of converted text failed
+const output_text_sink *output_sink; // takes the text instead of output_fd (output_file.h); nullptr: the descriptor
 std::FILE *message_stream = stdout; // traces, progress and usage lines
 std::FILE *error_stream = stderr;   // reports of failures
 
@@ -109,6 +111,7 @@ void reset_state()
     read_ahead_start = 0;
     read_ahead_end = 0;
     std::memset(input_buffer, 0, sizeof input_buffer);
+    input_source = nullptr;
     iptr = 0;
     optr = 0;
     start_new_line = 0;
@@ -118,6 +121,7 @@ void reset_state()
     output_written = 0;
     output_is_stdout = 0;
     write_failed = 0;
+    output_sink = nullptr;
     message_stream = stdout;
     error_stream = stderr;
 

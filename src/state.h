@@ -5,6 +5,7 @@
 // which resets the state and keeps other threads out of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -76,6 +77,14 @@ extern unsigned char read_ahead[READ_AHEAD_SIZE];
 extern int32_t read_ahead_start;
 extern int32_t read_ahead_end;
 extern unsigned char input_buffer[INPUT_SIZE];
+// Input bytes in memory that fill_chunk reads instead of its descriptor
+// when input_source points at them (the library's conversions of a
+// buffer): next is the first byte not yet read, left how many remain.
+struct input_bytes {
+    const unsigned char *next;
+    size_t left;
+};
+extern input_bytes *input_source;
 extern int32_t iptr;
 extern char output_buffer[OUTPUT_SIZE];
 extern int32_t optr;
@@ -87,6 +96,8 @@ extern int32_t output_earlier;
 extern int32_t output_written;
 extern int32_t output_is_stdout;
 extern int32_t write_failed;
+struct output_text_sink;
+extern const output_text_sink *output_sink;
 
 // Where the converter's messages go: message_stream takes the trace,
 // progress and usage lines (standard output in the program),

@@ -61,9 +61,10 @@ conversion convert_file(const std::string &path, const std::vector<std::string> 
 
 // The same conversions with the text handed to take piece by piece as the
 // converter writes it, rather than gathered (conversion::text stays
-// empty). take runs in a thread of the library's, one piece at a time, in
-// order, while the conversion goes on in the caller's; the call returns
-// once take has had the last piece. take must not throw.
+// empty). take runs in the calling thread, inside the conversion (the
+// process-wide lock held), one piece at a time, in order; a piece's bytes
+// are valid only during its call, and the call returns once take has had
+// the last piece. take must not throw, nor start a conversion.
 using text_sink = std::function<void(std::string_view)>;
 conversion convert(std::string_view beta_code, const std::vector<std::string> &options, const text_sink &take);
 conversion convert_file(const std::string &path, const std::vector<std::string> &options, const text_sink &take);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "morva/morva.h"
@@ -285,10 +287,10 @@ TEST(CDisc, TablesAndCatalogueAreTheCppJson)
     EXPECT_EQ(morva_disc_tables_json(disc_dir.c_str(), nullptr), MORVA_ERROR_ARGUMENT);
 }
 
-// The input goes to the converter through a pipe from a thread: input that
-// the converter never reads (the options refused by its reader, after the
-// feed began) must end the feed, not leave it waiting.
-TEST(CConvert, InputLeftUnreadEndsTheFeedAndBytesEqualTheFile)
+// The converter reads a buffer's chunks from the buffer itself: options
+// refused by its reader convert nothing, and the bytes convert as the
+// file that holds them.
+TEST(CConvert, RefusedOptionsConvertNothingAndBytesEqualTheFile)
 {
     std::string big;
     while (big.size() < (8u << 20))
@@ -310,6 +312,41 @@ TEST(CConvert, InputLeftUnreadEndsTheFeedAndBytesEqualTheFile)
     EXPECT_EQ(bytes_text, file_text);
     morva_free(from_bytes);
     morva_free(from_file);
+    std::filesystem::remove(file);
+}
+
+// The text handed to a sink comes in the calling thread, in pieces (the
+// converter's writes) that joined are the text of the gathered
+// conversion, with the same messages; of a buffer as of a file.
+TEST(CppConvert, ASinkGetsTheGatheredTextInPiecesInTheCallingThread)
+{
+    std::string big;
+    while (big.size() < (4u << 20))
+        big += "~a~1~b~1~z~1 MH=NIN A)/EIDE QEA\\ PHLHI+A/DEW *)AXILH=OS #20\n";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "morva-cpp-sink.txt";
+    std::ofstream(file, std::ios::binary) << big;
+    for (const std::vector<std::string> &options : {std::vector<std::string>{}, {"--nfc", "-y", "-z"}, {"-V"}}) {
+        const libmorva::conversion gathered = libmorva::convert(big, options);
+        for (const bool from_file : {false, true}) {
+            std::string joined;
+            size_t pieces = 0;
+            bool elsewhere = false;
+            const std::thread::id caller = std::this_thread::get_id();
+            const auto take = [&](std::string_view piece) {
+                joined.append(piece);
+                pieces++;
+                elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            };
+            const libmorva::conversion streamed =
+                from_file ? libmorva::convert_file(file, options, take) : libmorva::convert(big, options, take);
+            EXPECT_EQ(streamed.status, gathered.status);
+            EXPECT_TRUE(streamed.text.empty());
+            EXPECT_EQ(streamed.messages, gathered.messages);
+            EXPECT_EQ(joined, gathered.text) << options.size() << " options, from a file: " << from_file;
+            EXPECT_GT(pieces, 1u);
+            EXPECT_FALSE(elsewhere);
+        }
+    }
     std::filesystem::remove(file);
 }
 
