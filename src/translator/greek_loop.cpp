@@ -529,7 +529,7 @@ loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
     const greek_window_kernel kernel = kernel_may_run ? greek_window_kernel_in_use() : nullptr;
     if (kernel == nullptr)
         return greek_pair_loop(from, to, out, line_mode);
-    const uint32_t *const forms = (uses_tonos_forms() ? tonos_window_forms : window_forms).entry.data();
+    const window_form_table &forms = uses_tonos_forms() ? tonos_window_forms : window_forms;
     for (;;) {
         const loop_room room = room_of_loop(input_buffer + from, input_buffer + to, output_buffer + out, KERNEL_STORE);
         const kernel_cursor k = kernel(input_buffer + from, room.limit, output_buffer + out, forms,

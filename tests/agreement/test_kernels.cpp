@@ -80,7 +80,7 @@ struct kernel_run {
 kernel_run run_kernel(text_kernel kernel, int32_t from, int32_t limit)
 {
     const greek_window_kernel take = greek_window_for(kernel);
-    const kernel_cursor c = take(input_buffer + from, input_buffer + limit, output_buffer, window_forms.entry.data(), true);
+    const kernel_cursor c = take(input_buffer + from, input_buffer + limit, output_buffer, window_forms, true);
     return {static_cast<int32_t>(c.p - input_buffer) - from, static_cast<int32_t>(c.out - output_buffer), c.line_starts};
 }
 

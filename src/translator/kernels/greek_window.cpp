@@ -28,10 +28,27 @@ using window_vectors::HWY_NAMESPACE::byte_tag;
 using window_vectors::HWY_NAMESPACE::byte_vector;
 using window_vectors::HWY_NAMESPACE::high_bit_set;
 using window_vectors::HWY_NAMESPACE::WINDOW_MAX;
+#if HWY_TARGET == HWY_AVX3_DL
+using window_vectors::HWY_NAMESPACE::lookup_128;
+using window_vectors::HWY_NAMESPACE::pick_of;
+using window_vectors::HWY_NAMESPACE::pick_of_two;
+#endif
 // The longest sequence a window settles: "*", three diacritics, the
 // letter, three diacritics.
 constexpr size_t WINDOW_TAIL = 8;
 
+#if HWY_TARGET == HWY_AVX3_DL
+// The entry of each byte of v in a table of the 128 bytes below 0x80
+// (window_byte_table), by one lookup; bytes with the high bit set get
+// high.
+HWY_INLINE byte_vector lookup(byte_tag d, byte_vector v, const std::array<uint8_t, 128> &table, byte_vector high)
+{
+    return hn::IfThenElse(high_bit_set(d, v), high, lookup_128(table.data(), v));
+}
+
+const std::array<uint8_t, 128> &class_table() { return window_bytes_of_table.classes; }
+const std::array<uint8_t, 128> &value_table() { return window_bytes_of_table.values; }
+#else
 // The entry of each byte of v in a window_lookup; bytes with the high bit
 // set get high.
 HWY_INLINE byte_vector lookup(byte_tag d, byte_vector v, const window_lookup &table, byte_vector high)
@@ -45,6 +62,10 @@ HWY_INLINE byte_vector lookup(byte_tag d, byte_vector v, const window_lookup &ta
     }
     return hn::IfThenElse(high_bit_set(d, v), high, r);
 }
+
+const window_lookup &class_table() { return window_classes; }
+const window_lookup &value_table() { return window_values; }
+#endif
 
 // The lanes where the bit (a single one) is set.
 HWY_INLINE byte_mask has(byte_tag d, byte_vector classes, uint8_t bit)
@@ -105,11 +126,22 @@ template <int K> HWY_INLINE byte_vector ahead(byte_tag d, const lanes_around &a)
     return hn::CombineShiftRightBytes<K>(d, a.blocks_down, a.v);
 }
 
-// The bits of the window's bytes that decide the cut.
+// What finds the form of each byte of a window: its row (the byte, + 128
+// for the letter of a capital) and its column (the diacritic set of a
+// vowel or capital, 1 for a final sigma and a plain line start, else 0),
+// and whether it is a vowel.
+struct form_keys {
+    byte_vector rows;
+    byte_vector columns;
+    byte_mask vowel;
+};
+
+// The bits of the window's bytes that decide the cut, and their forms.
 struct window_masks {
     byte_mask taken; // settled by the window's tables
     byte_mask clean; // the pair loop may start there
     byte_mask line;  // a plain line start
+    form_keys keys;
 };
 
 // What a window settles: how many bytes it takes (the cut), where the
@@ -223,14 +255,13 @@ HWY_INLINE window_bytes read_window(byte_tag d, const unsigned char *p, const bl
     // Every byte with the high bit set is alike, but for LEAD_NEXT_LINE.
     const byte_vector high = hn::IfThenElse(hn::Eq(bytes, hn::Set(d, uint8_t{LEAD_NEXT_LINE})), hn::Set(d, line_class),
                                             hn::Set(d, WINDOW_HIGH_CLASS));
-    return {bytes, around(d, lookup(d, bytes, window_classes, high), m),
-            around(d, lookup(d, bytes, window_values, hn::Zero(d)), m)};
+    return {bytes, around(d, lookup(d, bytes, class_table(), high), m),
+            around(d, lookup(d, bytes, value_table(), hn::Zero(d)), m)};
 }
 
-// Classifies the window at p: which bytes its tables settle, and the form
-// index of each in index.
-HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, const block_moves &m, uint8_t line_class,
-                                        uint16_t *index)
+// Classifies the window at p: which bytes its tables settle, and the keys
+// of their forms.
+HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, const block_moves &m, uint8_t line_class)
 {
     const window_bytes w = read_window(d, p, m, line_class);
     const byte_vector classes = w.classes.v;
@@ -261,11 +292,10 @@ HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, cons
                        hn::IfThenElse(hn::Or(vowel, capital), after, hn::IfThenElseZero(hn::Or(final_sigma, line), one)));
     const byte_vector rows_of =
         hn::Or(hn::And(w.bytes, hn::Set(d, 0x7F)), hn::IfThenElseZero(capital, hn::Set(d, 0x80)));
-    store_index(d, rows_of, columns, index);
-
     const byte_mask settled = hn::Or(hn::Or(has(d, classes, WINDOW_FIXED), vowel),
                                      hn::Or(hn::Or(sigma, with_letter), hn::Or(line, capital)));
-    return {hn::Or(settled, star_with_letter(d, w)), hn::Not(hn::Or(diacritic, capital)), line};
+    return {hn::Or(settled, star_with_letter(d, w)), hn::Not(hn::Or(diacritic, capital)), line,
+            {rows_of, columns, vowel}};
 }
 
 // The cut of a window: the last clean byte at or before the first byte
@@ -285,41 +315,78 @@ HWY_INLINE window_cut cut_window(byte_tag d, const window_masks &m)
 }
 
 #if HWY_TARGET == HWY_AVX3_DL
-// Writes the forms of the first count bytes, a quarter of the window at a
-// time: the 16 entries gathered, the bytes of each form kept (their number
-// is in the entry's last byte) and packed together by one compress (VBMI2),
-// and all 64 bytes stored (the room allows KERNEL_STORE bytes past the
-// forms).
-HWY_INLINE char *put_window(const uint16_t *index, size_t count, const uint32_t *forms, char *out)
+// Byte k of the form of each byte of the window, from plane k of the
+// planes: the vowels' by their place and set in four lookups of 128 (the
+// capitals' in the last two), the others' by their row in two.
+HWY_INLINE byte_vector form_byte(byte_tag d, const window_form_planes &planes, size_t k, const form_keys &keys)
 {
-    const byte_tag d;
+    const byte_vector place = lookup_128(window_bytes_of_table.vowel_place.data(), keys.rows);
+    const byte_vector vowel_key = hn::Or(hn::ShiftLeft<5>(hn::And(place, hn::Set(d, 3))), keys.columns);
+    const byte_mask second_half = hn::TestBit(place, hn::Set(d, 4));
+    const byte_mask capital = high_bit_set(d, keys.rows);
+    const uint8_t *vowels = planes.vowel[k].data();
+    const byte_vector small = hn::IfThenElse(second_half, lookup_128(vowels + 128, vowel_key), lookup_128(vowels, vowel_key));
+    const byte_vector capitals =
+        hn::IfThenElse(second_half, lookup_128(vowels + 384, vowel_key), lookup_128(vowels + 256, vowel_key));
+    // A column of a byte other than a vowel is 1 for the rows whose forms
+    // the planes keep 128 rows on, else 0 or a capital letter's set.
+    const byte_vector other_row = hn::IfThenElse(hn::Eq(keys.columns, hn::Zero(d)), keys.rows,
+                                                 hn::Or(keys.rows, hn::Set(d, 0x80)));
+    const uint8_t *others = planes.other[k].data();
+    const byte_vector other = hn::IfThenElse(high_bit_set(d, other_row), lookup_128(others + 128, other_row),
+                                             lookup_128(others, other_row));
+    return hn::IfThenElse(keys.vowel, hn::IfThenElse(capital, capitals, small), other);
+}
+
+// The slots of a quarter of the window's forms: byte s of the quarter's
+// output slots is byte s % 4 of the form of byte s / 4 of the quarter, read
+// from the first plane (k = 0), the second (k = 1, the index + 64 takes it
+// from the second of two vectors), or the third (through a lookup of one).
+alignas(64) constexpr uint8_t QUARTER_SLOTS[64] = {
+    0,  64, 0,  0,  1,  65, 1,  1,  2,  66, 2,  2,  3,  67, 3,  3,  4,  68, 4,  4,  5,  69,
+    5,  5,  6,  70, 6,  6,  7,  71, 7,  7,  8,  72, 8,  8,  9,  73, 9,  9,  10, 74, 10, 10,
+    11, 75, 11, 11, 12, 76, 12, 12, 13, 77, 13, 13, 14, 78, 14, 14, 15, 79, 15, 15};
+alignas(16) constexpr uint8_t SLOT_BYTE[16] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
+
+// Writes the forms of the first count bytes, built in registers from the
+// form planes: four bytes of room for each byte, a quarter of the window
+// at a time, the bytes of each form kept (as many as its first byte says)
+// and packed together by one compress (VBMI2), and all 64 bytes stored
+// (the room allows KERNEL_STORE bytes past the forms).
+HWY_INLINE char *put_window(byte_tag d, const form_keys &keys, size_t count, const window_form_table &forms, char *out)
+{
+    const window_form_planes &planes = forms.planes;
+    const byte_vector first = form_byte(d, planes, 0, keys);
+    const byte_vector second = form_byte(d, planes, 1, keys);
+    const byte_vector third = form_byte(d, planes, 2, keys);
+    // The length by the first byte (window_length_by_lead): one for each
+    // bound passed of 0, 0x80 and 0xE0, none for the bytes past count.
     const hn::RebindToSigned<byte_tag> ds;
-    const hn::Repartition<uint32_t, byte_tag> d32;
-    const hn::RebindToSigned<decltype(d32)> di32;
-    const hn::Rebind<uint16_t, decltype(d32)> d16;
-    alignas(16) static constexpr uint8_t length_place[16] = {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15};
-    alignas(16) static constexpr int8_t byte_place[16] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
-    alignas(64) static constexpr int32_t lane_place[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    const size_t quarter = hn::Lanes(d32);
-    for (size_t q = 0; q < count; q += quarter) {
-        const auto at = hn::BitCast(di32, hn::PromoteTo(d32, hn::LoadU(d16, index + q)));
-        const auto wanted = hn::Lt(hn::Load(di32, lane_place), hn::Set(di32, static_cast<int32_t>(count - q)));
-        const auto entries = hn::IfThenElseZero(hn::RebindMask(d32, wanted), hn::GatherIndex(d32, forms, at));
-        const byte_vector bytes = hn::BitCast(d, entries);
-        const byte_vector lengths = hn::TableLookupBytes(bytes, hn::LoadDup128(d, length_place));
-        const byte_mask keep =
-            hn::RebindMask(d, hn::Lt(hn::LoadDup128(ds, byte_place), hn::BitCast(ds, lengths)));
+    const auto none = hn::VecFromMask(ds, hn::RebindMask(ds, hn::Eq(first, hn::Zero(d))));
+    const auto wide = hn::VecFromMask(ds, hn::RebindMask(ds, high_bit_set(d, first)));
+    const auto three = hn::VecFromMask(ds, hn::RebindMask(ds, hn::Gt(first, hn::Set(d, 0xDF))));
+    const byte_vector length = hn::IfThenElseZero(
+        hn::FirstN(d, count), hn::BitCast(d, hn::Sub(hn::Add(hn::Set(ds, 1), none), hn::Add(wide, three))));
+    const byte_vector slot_byte = hn::LoadDup128(d, SLOT_BYTE);
+    const byte_mask third_slot = hn::Eq(slot_byte, hn::Set(d, 2));
+    byte_vector slots = hn::Load(d, QUARTER_SLOTS);
+    for (size_t q = 0; q < count; q += 16) {
+        const byte_vector bytes = hn::IfThenElse(third_slot, pick_of(third, slots), pick_of_two(first, second, slots));
+        const byte_mask keep = hn::Lt(slot_byte, pick_of(length, slots));
         hn::StoreU(hn::Compress(bytes, keep), d, reinterpret_cast<uint8_t *>(out));
         out += hn::CountTrue(d, keep);
+        slots = hn::Add(slots, hn::Set(d, 16));
     }
     return out;
 }
 #else
 // Writes the forms of the first count bytes of the window.
-HWY_INLINE char *put_window(const uint16_t *index, size_t count, const uint32_t *forms, char *out)
+HWY_INLINE char *put_window(byte_tag d, const form_keys &keys, size_t count, const window_form_table &forms, char *out)
 {
+    alignas(64) uint16_t index[WINDOW_MAX];
+    store_index(d, keys.rows, keys.columns, index);
     for (size_t i = 0; i < count; i++) {
-        const uint32_t entry = forms[index[i]];
+        const uint32_t entry = forms.entry[index[i]];
         std::memcpy(out, &entry, sizeof entry);
         out += entry >> WINDOW_LENGTH_SHIFT;
     }
@@ -327,19 +394,34 @@ HWY_INLINE char *put_window(const uint16_t *index, size_t count, const uint32_t 
 }
 #endif
 
-kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *limit, char *out, const uint32_t *forms,
-                                 bool plain_lines)
+kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *limit, char *out,
+                                 const window_form_table &forms, bool plain_lines)
 {
     const byte_tag d;
     const size_t lanes = hn::Lanes(d);
     const block_moves moves = moves_of(d);
-    alignas(64) uint16_t index[WINDOW_MAX];
     const uint8_t line_class = plain_lines ? WINDOW_HIGH_CLASS | WINDOW_LINE : WINDOW_HIGH_CLASS;
     int32_t line_starts = 0;
     // (p may lie past limit, where a capital read before it reached.)
+    // All but the last lane: a window with no trouble there is cut at its
+    // last clean byte.
+    const uint64_t before_last = (uint64_t{1} << (lanes - 1)) - 1;
     while (limit - p >= static_cast<ptrdiff_t>(lanes)) {
-        const window_cut cut = cut_window(d, classify_window(d, p, moves, line_class, index));
-        out = put_window(index, cut.taken, forms, out);
+        const window_masks masks = classify_window(d, p, moves, line_class);
+        const uint64_t clean = bits_of(d, masks.clean);
+        if ((bits_of(d, hn::Not(masks.taken)) & before_last) == 0 && clean > 1) [[likely]] {
+            // The next window's place comes from the clean bytes alone, so
+            // that the processor reads and classifies it while this one's
+            // forms are still being made; what settles the bytes only decides
+            // this branch.
+            const auto taken = static_cast<size_t>(63 - std::countl_zero(clean));
+            out = put_window(d, masks.keys, taken, forms, out);
+            line_starts += std::popcount(bits_of(d, masks.line) & ((uint64_t{1} << taken) - 1));
+            p += taken;
+            continue;
+        }
+        const window_cut cut = cut_window(d, masks);
+        out = put_window(d, masks.keys, cut.taken, forms, out);
         line_starts += cut.line_starts;
         p += cut.taken;
         // A byte that needs the rules, unless it is one whose sequence the

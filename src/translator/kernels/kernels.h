@@ -43,8 +43,9 @@ struct kernel_cursor {
     int32_t line_starts;
 };
 
+struct window_form_table;
 using greek_window_kernel = kernel_cursor (*)(const unsigned char *p, const unsigned char *limit, char *out,
-                                              const uint32_t *forms, bool plain_lines);
+                                              const window_form_table &forms, bool plain_lines);
 
 // Contract of the NFD window kernel (the --nfd output under -V, where the
 // converter writes its plain forms, normalise.cpp):

@@ -77,3 +77,24 @@ static_assert(window_forms.entry[')' * WINDOW_COLUMNS] == 0 && window_forms.entr
 static_assert(window_forms.entry[(128 + 'A') * WINDOW_COLUMNS + ACCENT_SMOOTH] == window_entry_of(capitals.form[VOWEL_ROW_FIRST][ACCENT_SMOOTH]));
 static_assert(window_forms.entry[(128 + 'P') * WINDOW_COLUMNS + 5] == window_entry_of(utf8_form_of(capital_character('P', 0))));
 static_assert(window_value_of('S') == 0 && window_value_of('a') == WINDOW_CAPITAL_LETTER);
+
+namespace {
+
+// Every form the planes hold fits them: at most three bytes, its length
+// the one its first byte gives; and the rows that the final sigma and the
+// plain line start borrow are no capital letter's.
+constexpr bool forms_fit_planes(const window_form_table &t)
+{
+    for (const uint32_t e : t.entry) {
+        const uint32_t length = e >> WINDOW_LENGTH_SHIFT;
+        if (length > WINDOW_PLANES || window_length_by_lead(static_cast<uint8_t>(e & 0xFF)) != length)
+            return false;
+    }
+    return (window_value_of('S') & WINDOW_CAPITAL_LETTER) == 0
+           && (window_value_of(LEAD_NEXT_LINE & 0x7F) & WINDOW_CAPITAL_LETTER) == 0;
+}
+
+} // namespace
+
+static_assert(forms_fit_planes(window_forms) && forms_fit_planes(tonos_window_forms));
+static_assert(ACCENTED_CHAR_COUNT == 8 && WINDOW_VOWEL_KEYS == 512, "the vowel keys fill four 128-byte tables");

@@ -96,9 +96,28 @@ inline constexpr uint8_t WINDOW_HIGH_CLASS = window_class_of(0x80);
 inline constexpr size_t WINDOW_COLUMNS = 32;
 inline constexpr uint32_t WINDOW_LENGTH_SHIFT = 24;
 
+// The same forms a byte at a time, for lookups in vector registers: plane
+// k holds byte k of each form (the length follows from the first byte, 0
+// for an empty form). The vowels (the bytes of accented_chars), small and
+// capital, are indexed by (their place + 8 for a capital) << 5 | their
+// diacritic set; every other byte by its row, where the final sigma and the
+// plain line start, whose forms are in column 1, take the rows 128 + 'S'
+// and 128 + NUL of their rows, which no capital letter has.
+inline constexpr size_t WINDOW_PLANES = 3;
+inline constexpr size_t WINDOW_VOWEL_KEYS = 2 * ACCENTED_CHAR_COUNT * WINDOW_COLUMNS;
+inline constexpr size_t WINDOW_FINAL_ROW = 128 + 'S';
+inline constexpr size_t WINDOW_LINE_ROW = 128 + (LEAD_NEXT_LINE & 0x7F);
+
+struct window_form_planes {
+    alignas(64) std::array<std::array<uint8_t, WINDOW_VOWEL_KEYS>, WINDOW_PLANES> vowel{};
+    alignas(64) std::array<std::array<uint8_t, 256>, WINDOW_PLANES> other{};
+};
+
 struct window_form_table {
     std::array<uint32_t, 256 * WINDOW_COLUMNS> entry{};
+    window_form_planes planes{};
     constexpr window_form_table(const vowel_form_table &vowels, const vowel_form_table &capitals);
+    constexpr void fill_planes();
 };
 
 extern const window_form_table window_forms;
@@ -145,4 +164,54 @@ constexpr window_form_table::window_form_table(const vowel_form_table &vowels, c
         }
     }
     entry[(LEAD_NEXT_LINE & 0x7F) * WINDOW_COLUMNS + 1] = window_entry_of(utf8_form_of(PLAIN_LINE_START));
+    fill_planes();
 }
+
+// Byte k of the form of an entry into plane k, at key.
+template <size_t Keys>
+constexpr void put_form_bytes(std::array<std::array<uint8_t, Keys>, WINDOW_PLANES> &planes, size_t key, uint32_t form)
+{
+    for (size_t k = 0; k < WINDOW_PLANES; k++)
+        planes[k][key] = static_cast<uint8_t>(form >> (8 * k));
+}
+
+constexpr void window_form_table::fill_planes()
+{
+    for (size_t place = 0; place < ACCENTED_CHAR_COUNT; place++) {
+        const auto b = static_cast<size_t>(static_cast<unsigned char>(accented_chars[place]));
+        for (size_t set = 0; set < WINDOW_COLUMNS; set++) {
+            put_form_bytes(planes.vowel, place << 5 | set, entry[b * WINDOW_COLUMNS + set]);
+            put_form_bytes(planes.vowel, (place + ACCENTED_CHAR_COUNT) << 5 | set, entry[(128 + b) * WINDOW_COLUMNS + set]);
+        }
+    }
+    for (size_t row = 0; row < 256; row++)
+        put_form_bytes(planes.other, row, entry[row * WINDOW_COLUMNS]);
+    put_form_bytes(planes.other, WINDOW_FINAL_ROW, entry['S' * WINDOW_COLUMNS + 1]);
+    put_form_bytes(planes.other, WINDOW_LINE_ROW, entry[(LEAD_NEXT_LINE & 0x7F) * WINDOW_COLUMNS + 1]);
+}
+
+// The length of a form as its first byte gives it (UTF-8): 0 for none.
+constexpr uint32_t window_length_by_lead(uint8_t lead)
+{
+    return lead == 0 ? 0 : lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// The byte-wise lookups of the vector kernels: the class, the value and
+// the vowel place (in accented_chars) of each byte below 128, each in one
+// table of 128 bytes.
+struct window_byte_table {
+    alignas(64) std::array<uint8_t, 128> classes{};
+    alignas(64) std::array<uint8_t, 128> values{};
+    alignas(64) std::array<uint8_t, 128> vowel_place{};
+    constexpr window_byte_table()
+    {
+        for (size_t b = 0; b < 128; b++) {
+            const auto byte = static_cast<int32_t>(b);
+            classes[b] = window_class_of(byte);
+            values[b] = window_value_of(byte);
+            vowel_place[b] = static_cast<uint8_t>(window_vowel_place(byte) & 0xFF);
+        }
+    }
+};
+
+inline constexpr window_byte_table window_bytes_of_table{};

@@ -53,6 +53,32 @@ HWY_INLINE byte_mask high_bit_set(byte_tag d, byte_vector v)
     return hn::RebindMask(d, hn::Lt(hn::BitCast(ds, v), hn::Zero(ds)));
 }
 
+#if HWY_TARGET == HWY_AVX3_DL
+// Lookups of bytes across a whole vector (VBMI), which Highway 1.0 offers
+// for no lane narrower than 32 bits: the intrinsics themselves.
+
+// Each lane of index, by its low seven bits, looked up in the 128 bytes at
+// table (vpermi2b).
+HWY_INLINE byte_vector lookup_128(const uint8_t *table, byte_vector index)
+{
+    const byte_tag d;
+    return byte_vector{_mm512_permutex2var_epi8(hn::Load(d, table).raw, index.raw, hn::Load(d, table + 64).raw)};
+}
+
+// Lane i: lane index[i] of low, or of high where bit 6 of index[i] is set
+// (vpermi2b).
+HWY_INLINE byte_vector pick_of_two(byte_vector low, byte_vector high, byte_vector index)
+{
+    return byte_vector{_mm512_permutex2var_epi8(low.raw, index.raw, high.raw)};
+}
+
+// Lane i: lane index[i] of v, by its low six bits (vpermb).
+HWY_INLINE byte_vector pick_of(byte_vector v, byte_vector index)
+{
+    return byte_vector{_mm512_permutexvar_epi8(index.raw, v.raw)};
+}
+#endif
+
 } // namespace HWY_NAMESPACE
 } // namespace window_vectors
 HWY_AFTER_NAMESPACE();
