@@ -27,6 +27,7 @@ using window_vectors::HWY_NAMESPACE::byte_mask;
 using window_vectors::HWY_NAMESPACE::byte_tag;
 using window_vectors::HWY_NAMESPACE::byte_vector;
 using window_vectors::HWY_NAMESPACE::high_bit_set;
+using window_vectors::HWY_NAMESPACE::mask_of;
 using window_vectors::HWY_NAMESPACE::WINDOW_MAX;
 #if HWY_TARGET == HWY_AVX3_DL
 using window_vectors::HWY_NAMESPACE::lookup_128;
@@ -136,11 +137,12 @@ struct form_keys {
     byte_mask vowel;
 };
 
-// The bits of the window's bytes that decide the cut, and their forms.
+// The bits of the window's bytes that decide the cut, lane 0 lowest, and
+// their forms.
 struct window_masks {
-    byte_mask taken; // settled by the window's tables
-    byte_mask clean; // the pair loop may start there
-    byte_mask line;  // a plain line start
+    uint64_t taken; // settled by the window's tables
+    uint64_t clean; // the pair loop may start there
+    uint64_t line;  // a plain line start
     form_keys keys;
 };
 
@@ -152,87 +154,83 @@ struct window_cut {
     int32_t line_starts;
 };
 
-// The classes and values of a window's bytes with their neighbours.
-struct window_bytes {
-    byte_vector bytes;
-    lanes_around classes;
-    lanes_around values;
+// The class bits of a window's bytes, one bit a lane (lane 0 lowest), so
+// that a byte's neighbours are the bits shifted: back<k> (the byte k lanes
+// before) is a shift up, ahead<k> a shift down, and lanes outside the
+// window count as nothing. The logic between neighbours is done on these
+// words, which costs less than on vector masks.
+struct class_bits {
+    uint64_t lanes; // every lane of the window
+    uint64_t diacritic, vowel, sigma, fixed, star, capital_letter;
+    uint64_t medial_or_final, final_form, line;
+
+    template <int K> uint64_t back(uint64_t bits) const { return (bits << K) & lanes; }
+    template <int K> static uint64_t ahead(uint64_t bits) { return bits >> K; }
 };
 
-// A run of diacritics from a start: true at a diacritic at most three
-// bytes after a start (start1..3: one to three bytes back), with only
-// diacritics between.
-HWY_INLINE byte_mask in_run(byte_tag d, const lanes_around &classes, byte_mask start1, byte_mask start2,
-                            byte_mask start3)
-{
-    const byte_mask diacritic1 = has(d, back<1>(d, classes), WINDOW_DIACRITIC);
-    const byte_mask diacritic2 = has(d, back<2>(d, classes), WINDOW_DIACRITIC);
-    return hn::And(has(d, classes.v, WINDOW_DIACRITIC),
-                   hn::Or(start1, hn::And(diacritic1, hn::Or(start2, hn::And(diacritic2, start3)))));
-}
-
-// The side of a byte that a diacritic run is read on.
-enum class run_side : uint8_t { before, after };
-
-// The byte K lanes away from each byte on the side.
-template <run_side SIDE, int K> HWY_INLINE byte_vector beside(byte_tag d, const lanes_around &a)
-{
-    if constexpr (SIDE == run_side::after)
-        return ahead<K>(d, a);
-    else
-        return back<K>(d, a);
-}
-
 // The set of the run of at most three diacritics just before or just after
-// each byte (their values OR'ed, as the reader combines them).
-template <run_side SIDE> HWY_INLINE byte_vector run_set(byte_tag d, const window_bytes &w)
+// each byte (their values OR'ed, as the reader combines them): each value
+// K lanes away counts where every byte up to it is a diacritic.
+template <class Beside>
+HWY_INLINE byte_vector run_set(byte_tag d, uint64_t run1, uint64_t run2, uint64_t run3, Beside beside)
 {
-    const byte_mask d1 = has(d, beside<SIDE, 1>(d, w.classes), WINDOW_DIACRITIC);
-    const byte_mask d2 = has(d, beside<SIDE, 2>(d, w.classes), WINDOW_DIACRITIC);
-    const byte_mask d3 = has(d, beside<SIDE, 3>(d, w.classes), WINDOW_DIACRITIC);
-    const byte_vector v1 = beside<SIDE, 1>(d, w.values);
-    const byte_vector v2 = beside<SIDE, 2>(d, w.values);
-    const byte_vector v3 = beside<SIDE, 3>(d, w.values);
-    return hn::IfThenElseZero(d1, hn::Or(v1, hn::IfThenElseZero(d2, hn::Or(v2, hn::IfThenElseZero(d3, v3)))));
+    const byte_vector v1 = hn::IfThenElseZero(mask_of(d, run1), beside.template at<1>());
+    const byte_vector v2 = hn::IfThenElseZero(mask_of(d, run1 & run2), beside.template at<2>());
+    const byte_vector v3 = hn::IfThenElseZero(mask_of(d, run1 & run2 & run3), beside.template at<3>());
+    return hn::Or(v1, hn::Or(v2, v3));
 }
+
+// The values K lanes before and after each lane.
+struct values_before {
+    byte_tag d;
+    const lanes_around &values;
+    template <int K> byte_vector at() const { return back<K>(d, values); }
+};
+struct values_after {
+    byte_tag d;
+    const lanes_around &values;
+    template <int K> byte_vector at() const { return ahead<K>(d, values); }
+};
 
 // The letter of a capital: a letter after "*" and at most three
 // diacritics.
-HWY_INLINE byte_mask capital_letter(byte_tag d, const window_bytes &w)
+HWY_INLINE uint64_t capital_letter(const class_bits &c)
 {
-    const lanes_around &c = w.classes;
-    const byte_mask star1 = has(d, back<1>(d, c), WINDOW_STAR), star2 = has(d, back<2>(d, c), WINDOW_STAR);
-    const byte_mask star3 = has(d, back<3>(d, c), WINDOW_STAR), star4 = has(d, back<4>(d, c), WINDOW_STAR);
-    const byte_mask dia1 = has(d, back<1>(d, c), WINDOW_DIACRITIC), dia2 = has(d, back<2>(d, c), WINDOW_DIACRITIC);
-    const byte_mask dia3 = has(d, back<3>(d, c), WINDOW_DIACRITIC);
-    const byte_mask chain =
-        hn::Or(star1, hn::And(dia1, hn::Or(star2, hn::And(dia2, hn::Or(star3, hn::And(dia3, star4))))));
-    return hn::And(has(d, w.values.v, WINDOW_CAPITAL_LETTER), chain);
+    const uint64_t dia = c.diacritic, star = c.star;
+    const uint64_t chain =
+        c.back<1>(star)
+        | (c.back<1>(dia) & (c.back<2>(star) | (c.back<2>(dia) & (c.back<3>(star) | (c.back<3>(dia) & c.back<4>(star))))));
+    return c.capital_letter & chain;
 }
 
 // A "*" that a letter follows, after at most three diacritics, within the
 // window.
-HWY_INLINE byte_mask star_with_letter(byte_tag d, const window_bytes &w)
+HWY_INLINE uint64_t star_with_letter(const class_bits &c)
 {
-    const lanes_around &c = w.classes, &v = w.values;
-    const byte_mask letter1 = has(d, ahead<1>(d, v), WINDOW_CAPITAL_LETTER);
-    const byte_mask letter2 = has(d, ahead<2>(d, v), WINDOW_CAPITAL_LETTER);
-    const byte_mask letter3 = has(d, ahead<3>(d, v), WINDOW_CAPITAL_LETTER);
-    const byte_mask letter4 = has(d, ahead<4>(d, v), WINDOW_CAPITAL_LETTER);
-    const byte_mask dia1 = has(d, ahead<1>(d, c), WINDOW_DIACRITIC), dia2 = has(d, ahead<2>(d, c), WINDOW_DIACRITIC);
-    const byte_mask dia3 = has(d, ahead<3>(d, c), WINDOW_DIACRITIC);
-    const byte_mask chain =
-        hn::Or(letter1, hn::And(dia1, hn::Or(letter2, hn::And(dia2, hn::Or(letter3, hn::And(dia3, letter4))))));
-    return hn::And(has(d, c.v, WINDOW_STAR), chain);
+    using b = class_bits;
+    const uint64_t dia = c.diacritic, letter = c.capital_letter;
+    const uint64_t chain =
+        b::ahead<1>(letter)
+        | (b::ahead<1>(dia)
+           & (b::ahead<2>(letter) | (b::ahead<2>(dia) & (b::ahead<3>(letter) | (b::ahead<3>(dia) & b::ahead<4>(letter))))));
+    return c.star & chain;
+}
+
+// A run of diacritics from a start: a diacritic at most three bytes after
+// a start, with only diacritics between.
+HWY_INLINE uint64_t in_run(const class_bits &c, uint64_t starts)
+{
+    const uint64_t dia = c.diacritic;
+    return dia & (c.back<1>(starts) | (c.back<1>(dia) & (c.back<2>(starts) | (c.back<2>(dia) & c.back<3>(starts)))));
 }
 
 // A plain line start: LEAD_NEXT_LINE (with its line class) before a text
 // byte, 1 to 127.
-HWY_INLINE byte_mask plain_line(byte_tag d, byte_vector classes, const unsigned char *p)
+HWY_INLINE uint64_t plain_line(byte_tag d, const class_bits &c, const unsigned char *p)
 {
     const byte_vector next = hn::LoadU(d, p + 1);
     const byte_mask text = hn::Not(hn::Or(hn::Eq(next, hn::Zero(d)), high_bit_set(d, next)));
-    return hn::And(has(d, classes, WINDOW_LINE), text);
+    return c.line & bits_of(d, text);
 }
 
 // The form index of each byte, row << 5 | column, in index.
@@ -248,15 +246,34 @@ HWY_INLINE void store_index(byte_tag d, byte_vector rows_of, byte_vector columns
     hn::StoreU(high, d16, index + hn::Lanes(d) / 2);
 }
 
-// The window at p: classes and values by table lookup.
+// The window at p: its bytes, their values with their neighbours, and
+// their class bits.
+struct window_bytes {
+    byte_vector bytes;
+    lanes_around values;
+    class_bits bits;
+};
+
 HWY_INLINE window_bytes read_window(byte_tag d, const unsigned char *p, const block_moves &m, uint8_t line_class)
 {
     const byte_vector bytes = hn::LoadU(d, p);
     // Every byte with the high bit set is alike, but for LEAD_NEXT_LINE.
     const byte_vector high = hn::IfThenElse(hn::Eq(bytes, hn::Set(d, uint8_t{LEAD_NEXT_LINE})), hn::Set(d, line_class),
                                             hn::Set(d, WINDOW_HIGH_CLASS));
-    return {bytes, around(d, lookup(d, bytes, class_table(), high), m),
-            around(d, lookup(d, bytes, value_table(), hn::Zero(d)), m)};
+    const byte_vector classes = lookup(d, bytes, class_table(), high);
+    const byte_vector values = lookup(d, bytes, value_table(), hn::Zero(d));
+    const size_t lanes = hn::Lanes(d);
+    const class_bits bits{lanes >= 64 ? ~uint64_t{0} : (uint64_t{1} << lanes) - 1,
+                          bits_of(d, has(d, classes, WINDOW_DIACRITIC)),
+                          bits_of(d, has(d, classes, WINDOW_VOWEL)),
+                          bits_of(d, has(d, classes, WINDOW_SIGMA)),
+                          bits_of(d, has(d, classes, WINDOW_FIXED)),
+                          bits_of(d, has(d, classes, WINDOW_STAR)),
+                          bits_of(d, has(d, values, WINDOW_CAPITAL_LETTER)),
+                          bits_of(d, hn::Or(has(d, classes, WINDOW_MEDIAL), has(d, classes, WINDOW_FINAL))),
+                          bits_of(d, has(d, classes, WINDOW_FINAL)),
+                          bits_of(d, has(d, classes, WINDOW_LINE))};
+    return {bytes, around(d, values, m), bits};
 }
 
 // Classifies the window at p: which bytes its tables settle, and the keys
@@ -264,38 +281,32 @@ HWY_INLINE window_bytes read_window(byte_tag d, const unsigned char *p, const bl
 HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, const block_moves &m, uint8_t line_class)
 {
     const window_bytes w = read_window(d, p, m, line_class);
-    const byte_vector classes = w.classes.v;
-    const byte_mask diacritic = has(d, classes, WINDOW_DIACRITIC);
-    const byte_mask vowel = has(d, classes, WINDOW_VOWEL);
-    const byte_vector after1 = ahead<1>(d, w.classes);
-    const byte_mask final_sigma = hn::And(has(d, classes, WINDOW_SIGMA), has(d, after1, WINDOW_FINAL));
-    const byte_mask sigma =
-        hn::And(has(d, classes, WINDOW_SIGMA), hn::Or(has(d, after1, WINDOW_MEDIAL), has(d, after1, WINDOW_FINAL)));
-    const byte_mask line = plain_line(d, classes, p);
+    const class_bits &c = w.bits;
+    using b = class_bits;
+    const uint64_t final_sigma = c.sigma & b::ahead<1>(c.final_form);
+    const uint64_t sigma = c.sigma & b::ahead<1>(c.medial_or_final);
+    const uint64_t line = plain_line(d, c, p);
 
     // A capital letter takes the diacritics before it, or, when they give
     // no set, those after it, as a small vowel does: those are the heads.
-    const byte_mask capital = capital_letter(d, w);
-    const byte_vector before = run_set<run_side::before>(d, w);
-    const byte_vector after = run_set<run_side::after>(d, w);
-    const byte_mask marked = hn::And(capital, hn::Not(hn::Eq(before, hn::Zero(d))));
-    const byte_vector heads = hn::VecFromMask(d, hn::AndNot(marked, hn::Or(vowel, capital)));
+    const uint64_t capital = capital_letter(c);
+    const byte_vector before = run_set(d, c.back<1>(c.diacritic), c.back<2>(c.diacritic), c.back<3>(c.diacritic),
+                                       values_before{d, w.values});
+    const byte_vector after = run_set(d, b::ahead<1>(c.diacritic), b::ahead<2>(c.diacritic),
+                                      b::ahead<3>(c.diacritic), values_after{d, w.values});
+    const uint64_t marked = capital & ~bits_of(d, hn::Eq(before, hn::Zero(d)));
+    const uint64_t heads = (c.vowel | capital) & ~marked;
     // A diacritic is taken with a head or a "*" at most three bytes before.
-    const lanes_around starts = around(d, hn::Or(heads, hn::And(classes, hn::Set(d, WINDOW_STAR))), m);
-    const byte_mask with_letter =
-        in_run(d, w.classes, hn::MaskFromVec(back<1>(d, starts)), hn::MaskFromVec(back<2>(d, starts)),
-               hn::MaskFromVec(back<3>(d, starts)));
+    const uint64_t with_letter = in_run(c, heads | c.star);
 
-    const byte_vector one = hn::Set(d, 1);
-    const byte_vector columns =
-        hn::IfThenElse(marked, before,
-                       hn::IfThenElse(hn::Or(vowel, capital), after, hn::IfThenElseZero(hn::Or(final_sigma, line), one)));
+    const byte_vector columns = hn::IfThenElse(
+        mask_of(d, marked), before,
+        hn::IfThenElse(mask_of(d, c.vowel | capital), after, hn::IfThenElseZero(mask_of(d, final_sigma | line), hn::Set(d, 1))));
     const byte_vector rows_of =
-        hn::Or(hn::And(w.bytes, hn::Set(d, 0x7F)), hn::IfThenElseZero(capital, hn::Set(d, 0x80)));
-    const byte_mask settled = hn::Or(hn::Or(has(d, classes, WINDOW_FIXED), vowel),
-                                     hn::Or(hn::Or(sigma, with_letter), hn::Or(line, capital)));
-    return {hn::Or(settled, star_with_letter(d, w)), hn::Not(hn::Or(diacritic, capital)), line,
-            {rows_of, columns, vowel}};
+        hn::Or(hn::And(w.bytes, hn::Set(d, 0x7F)), hn::IfThenElseZero(mask_of(d, capital), hn::Set(d, 0x80)));
+    const uint64_t settled = c.fixed | c.vowel | sigma | with_letter | line | capital;
+    return {settled | star_with_letter(c), ~(c.diacritic | capital) & c.lanes, line,
+            {rows_of, columns, mask_of(d, c.vowel)}};
 }
 
 // The cut of a window: the last clean byte at or before the first byte
@@ -304,14 +315,15 @@ HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, cons
 HWY_INLINE window_cut cut_window(byte_tag d, const window_masks &m)
 {
     const size_t lanes = hn::Lanes(d);
-    const uint64_t trouble = bits_of(d, hn::Not(m.taken));
+    const uint64_t every_lane = lanes >= 64 ? ~uint64_t{0} : (uint64_t{1} << lanes) - 1;
+    const uint64_t trouble = ~m.taken & every_lane;
     const size_t first_trouble = trouble != 0 ? static_cast<size_t>(std::countr_zero(trouble)) : lanes;
     const size_t last = first_trouble < lanes - 1 ? first_trouble : lanes - 1;
     const uint64_t allowed = last >= 63 ? ~uint64_t{0} : (uint64_t{2} << last) - 1;
-    const uint64_t candidates = bits_of(d, m.clean) & allowed;
+    const uint64_t candidates = m.clean & allowed;
     const size_t cut = candidates != 0 ? static_cast<size_t>(63 - std::countl_zero(candidates)) : 0;
     const uint64_t before_cut = (uint64_t{1} << cut) - 1;
-    return {cut, first_trouble, std::popcount(bits_of(d, m.line) & before_cut)};
+    return {cut, first_trouble, std::popcount(m.line & before_cut)};
 }
 
 #if HWY_TARGET == HWY_AVX3_DL
@@ -408,15 +420,15 @@ kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *li
     const uint64_t before_last = (uint64_t{1} << (lanes - 1)) - 1;
     while (limit - p >= static_cast<ptrdiff_t>(lanes)) {
         const window_masks masks = classify_window(d, p, moves, line_class);
-        const uint64_t clean = bits_of(d, masks.clean);
-        if ((bits_of(d, hn::Not(masks.taken)) & before_last) == 0 && clean > 1) [[likely]] {
+        const uint64_t clean = masks.clean;
+        if ((~masks.taken & before_last) == 0 && clean > 1) [[likely]] {
             // The next window's place comes from the clean bytes alone, so
             // that the processor reads and classifies it while this one's
             // forms are still being made; what settles the bytes only decides
             // this branch.
             const auto taken = static_cast<size_t>(63 - std::countl_zero(clean));
             out = put_window(d, masks.keys, taken, forms, out);
-            line_starts += std::popcount(bits_of(d, masks.line) & ((uint64_t{1} << taken) - 1));
+            line_starts += std::popcount(masks.line & ((uint64_t{1} << taken) - 1));
             p += taken;
             continue;
         }

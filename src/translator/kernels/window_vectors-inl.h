@@ -38,6 +38,14 @@ HWY_INLINE uint64_t bits_of(byte_tag d, byte_mask m)
     return bits;
 }
 
+// The mask of the lanes whose bits are set, lane 0 lowest.
+HWY_INLINE byte_mask mask_of(byte_tag d, uint64_t bits)
+{
+    uint8_t bytes[8];
+    std::memcpy(bytes, &bits, sizeof bytes);
+    return hn::LoadMaskBits(d, bytes);
+}
+
 // The lanes of v in [first, last]: v - first, with wrap-around, at most
 // last - first.
 HWY_INLINE byte_mask in_range(byte_tag d, byte_vector v, uint8_t first, uint8_t last)
