@@ -2,8 +2,8 @@
 // The environment variable MORVA_KERNEL names one (off, sse4, avx2, avx512,
 // avx512vbmi2), or "best": the best one compiled in that the processor
 // runs; the benchmark and the tests force each in turn. Without it the
-// kernels stay off until they measure faster than the pair loop
-// (bench/results.md): so far they do not.
+// Greek loop takes the best of the kernels that measure faster than the
+// pair loop (bench/run.sh's paired rounds), else none.
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
@@ -20,11 +20,15 @@ namespace {
 
 constexpr const char *KERNEL_NAMES[TEXT_KERNEL_COUNT] = {"off", "sse4", "avx2", "avx512", "avx512vbmi2"};
 
-// Whether a run without MORVA_KERNEL takes the best kernel.
-constexpr bool BEST_BY_DEFAULT = false;
-
 // Best first.
 constexpr text_kernel PREFERENCE[] = {text_kernel::avx512vbmi2, text_kernel::avx512, text_kernel::avx2};
+
+// What a run without MORVA_KERNEL takes, best first: the kernels faster
+// than the pair loop. AVX-512 with VBMI2 builds the forms in registers
+// (about 1.5 times iconv's speed against the pair loop's 1.0); without
+// VBMI the forms are written a byte at a time, and AVX-512 measured no
+// faster than the pair loop, AVX2 and SSE4 slower.
+constexpr text_kernel DEFAULT_PREFERENCE[] = {text_kernel::avx512vbmi2};
 
 // The processor's feature bits (CPUID) and whether the system saves the
 // vector registers (XGETBV), read once. The compilers' own checks do not
@@ -89,34 +93,37 @@ bool processor_runs(text_kernel kernel)
     }
 }
 
-text_kernel best_available()
+// The first kernel of a preference that is available, else off.
+template <size_t N> text_kernel first_available(const text_kernel (&preference)[N])
 {
-    for (const text_kernel kernel : PREFERENCE)
+    for (const text_kernel kernel : preference)
         if (text_kernel_available(kernel))
             return kernel;
     return text_kernel::off;
 }
 
+text_kernel best_available() { return first_available(PREFERENCE); }
+
 // MORVA_KERNEL's kernel when it names one that is available; an unknown
-// or unavailable name counts as none, with a message.
+// or unavailable name gives none (off), with a message; without the
+// variable, the default.
 text_kernel first_choice()
 {
     const char *named = std::getenv("MORVA_KERNEL");
     text_kernel_named = named != nullptr ? 1 : 0;
-    if (named != nullptr && std::strcmp(named, "best") == 0)
+    if (named == nullptr)
+        return first_available(DEFAULT_PREFERENCE);
+    if (std::strcmp(named, "best") == 0)
         return best_available();
-    for (int32_t k = 0; named != nullptr && k < TEXT_KERNEL_COUNT; k++) {
+    for (int32_t k = 0; k < TEXT_KERNEL_COUNT; k++) {
         const auto kernel = static_cast<text_kernel>(k);
         if (std::strcmp(named, KERNEL_NAMES[k]) == 0 && text_kernel_available(kernel))
             return kernel;
     }
-    const text_kernel fallback = BEST_BY_DEFAULT ? best_available() : text_kernel::off;
     // Whoever forces a kernel learns when the processor or the build has
     // none by that name (the benchmark relies on it).
-    if (named != nullptr)
-        std::fprintf(error_stream, "morva: MORVA_KERNEL=%s: no such kernel here, using %s\n", named,
-                     KERNEL_NAMES[static_cast<size_t>(fallback)]);
-    return fallback;
+    std::fprintf(error_stream, "morva: MORVA_KERNEL=%s: no such kernel here, using off\n", named);
+    return text_kernel::off;
 }
 
 } // namespace

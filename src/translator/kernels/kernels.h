@@ -73,7 +73,8 @@ const char *text_kernel_name(text_kernel kernel);
 bool text_kernel_available(text_kernel kernel);
 
 // The kernel in use, chosen at the first call (dispatch.cpp): the one that
-// MORVA_KERNEL names ("best": the best available), else off for now.
+// MORVA_KERNEL names ("best": the best available), else the best of those
+// that measure faster than the pair loop (AVX-512 with VBMI2), else off.
 text_kernel text_kernel_in_use();
 
 // The test hook: uses kernel from now on; false (nothing changed) when it
