@@ -104,9 +104,6 @@ public:
         text_ = py::reinterpret_steal<py::object>(made);
         room_ = room;
         units_ = static_cast<uint16_t *>(PyUnicode_DATA(made));
-        gathered_.reserve(2 * part_size + 64 * 1024);
-        for (size_t i = 0; i < workers; i++)
-            threads_.emplace_back([this] { work(); });
     }
     ~parallel_decoder() { stop(); }
     parallel_decoder(const parallel_decoder &) = delete;
@@ -117,9 +114,13 @@ public:
     void take(std::string_view piece)
     {
         try {
+            if (gathered_.size() + piece.size() > gathered_.capacity() && gathered_.size() + piece.size() > 65536)
+                gathered_.reserve(part_room);
             gathered_.append(piece);
-            if (gathered_.size() >= part_size)
+            if (gathered_.size() >= part_size) {
                 hand_over(whole_characters(gathered_));
+                start_workers();
+            }
         } catch (const std::exception &) {
             failed_ = true;
         }
@@ -163,6 +164,7 @@ public:
 private:
     static constexpr size_t workers = 4;
     static constexpr size_t part_size = size_t{1} << 20;
+    static constexpr size_t part_room = 2 * part_size + 65536; // a part and the largest piece
     struct part {
         std::string bytes;
         size_t count = 0;     // its characters
@@ -186,7 +188,7 @@ private:
             gathered_.swap(spare_.back());
             spare_.pop_back();
         }
-        gathered_.reserve(2 * part_size + 64 * 1024); // a part and the largest piece
+        gathered_.reserve(part_room);
         gathered_.assign(made->bytes, cut);
         made->bytes.resize(cut);
         made->index = parts_.size();
@@ -322,6 +324,20 @@ private:
     }
 
     // Lets the workers finish what is waiting, and waits for them.
+    // Once the first part is handed over: a text shorter than a part is
+    // decoded by the calling thread (stop) and starts none. Without
+    // threads to be had, the parts wait for stop too.
+    void start_workers()
+    {
+        try {
+            while (threads_.size() < workers)
+                threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+        }
+    }
+
+    // Lets the workers finish what is waiting, and waits for them; then
+    // decodes in this thread whatever no worker took.
     void stop()
     {
         {
@@ -332,6 +348,7 @@ private:
         for (std::thread &t : threads_)
             if (t.joinable())
                 t.join();
+        work();
     }
 
     py::object text_; // the str decoded into, units of two bytes
