@@ -162,7 +162,6 @@ public:
     }
 
 private:
-    static constexpr size_t workers = 4;
     static constexpr size_t part_size = size_t{1} << 20;
     static constexpr size_t part_room = 2 * part_size + 65536; // a part and the largest piece
     struct part {
@@ -323,13 +322,15 @@ private:
             PyUnicode_WRITE(kind, data, static_cast<Py_ssize_t>(i), units_[i]);
     }
 
-    // Lets the workers finish what is waiting, and waits for them.
     // Once the first part is handed over: a text shorter than a part is
     // decoded by the calling thread (stop) and starts none. Without
     // threads to be had, the parts wait for stop too.
     void start_workers()
     {
         try {
+            // Decoding takes some three times the converter's time: up to
+            // six workers keep up with it, leaving the converter a core.
+            const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 3, 8) - 2;
             while (threads_.size() < workers)
                 threads_.emplace_back([this] { work(); });
         } catch (const std::system_error &) {
