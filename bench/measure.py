@@ -169,7 +169,7 @@ def cmd_report(args):
     if args.paired:
         out.append('Paired rounds: normalised output against the default options, the exports against '
                    '`morva-corpus --format text --nfc`, and morva with each '
-                   'window kernel (MORVA_KERNEL; "off": the pair loop alone) against '
+                   'window kernel (MORVA_KERNEL; "off": the text loops alone) against '
                    '`iconv -f latin1 -t utf-8` (each round runs every command of its input once, in turn; '
                    '"speed ratio" is the median over the rounds of the first command\'s time divided by '
                    'the command\'s, so that load that changes from round to round meets both alike):')
@@ -210,6 +210,12 @@ def cmd_report(args):
         x = ipb_prefixed / ipb - 1
         targets.append(('Greek, -b -x -z within 10% of the default options (instructions per byte)',
                         '%+.1f%%' % (100 * x), x <= 0.10))
+    # Latin beside iconv -f latin1, in paired rounds: the speed ratio.
+    for label, goal in (('morva -r', 2.5), ('morva -r -b -x -z', 1.3)):
+        x = paired.get(('latin beside iconv -f latin1', label))
+        if x is not None:
+            targets.append(('Latin, %s: ≥ %.1f× the speed of iconv -f latin1 (paired rounds)' % (label, goal),
+                            '%.2f×' % x, x >= goal))
     for group, default in (('greek', 'morva'), ('latin', 'morva -r')):
         for form in ('--nfc', '--nfd'):
             x = paired.get((group, default + ' ' + form))

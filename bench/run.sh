@@ -386,14 +386,19 @@ for group in greek latin; do
     if [ "$group" = greek ]; then IN=$G R=(); else IN=$L R=(-r); fi
     M="morva${R[*]:+ ${R[*]}}"
     args=(--label "iconv -f latin1 -t utf-8" --command "$(printf '%q ' "${LATIN1[@]}" "$IN")>/dev/null")
-    if [ "$group" = greek ]; then
-        for k in "${KERNELS[@]}"; do
-            args+=(--label "MORVA_KERNEL=$k $M" --command "MORVA_KERNEL=$k $(printf '%q ' "$MORVA" "$IN")>/dev/null")
-        done
-    else
+    for k in "${KERNELS[@]}"; do
+        args+=(--label "MORVA_KERNEL=$k $M" --command "MORVA_KERNEL=$k $(printf '%q ' "$MORVA" "${R[@]}" "$IN")>/dev/null")
+    done
+    # The Roman loop takes its kernel by default: morva -r as it runs.
+    if [ "$group" = latin ]; then
         args+=(--label "$M" --command "$(printf '%q ' "$MORVA" "${R[@]}" "$IN")>/dev/null")
     fi
-    # With prefixed line starts the Greek loop takes no kernel: one run.
+    # With prefixed line starts the Greek loop takes no kernel: one run;
+    # the Roman loop does, by default, and without it.
+    if [ "$group" = latin ]; then
+        args+=(--label "MORVA_KERNEL=off $M -b -x -z"
+               --command "MORVA_KERNEL=off $(printf '%q ' "$MORVA" "${R[@]}" -b -x -z "$IN")>/dev/null")
+    fi
     args+=(--label "$M -b -x -z" --command "$(printf '%q ' "$MORVA" "${R[@]}" -b -x -z "$IN")>/dev/null")
     say "paired rounds on $IN ($PAIRED_ROUNDS rounds): iconv -f latin1 and $M"
     n=$((n + 1)) json=$WORK/paired$n.json

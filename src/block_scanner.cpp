@@ -40,6 +40,7 @@ void choose_text_paths()
     paths.keep_roman_lines = paths.roman_line_starts == LINES_PREFIXED && !records && line_start_can_be_kept(ROMAN);
     // The window kernel is chosen once per process, at the first run.
     text_kernel_in_use();
+    paths.roman_windows = roman_window_kernel_in_use() != nullptr;
     paths.chosen = true;
 }
 

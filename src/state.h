@@ -127,6 +127,7 @@ struct text_path_choice {
     int32_t roman_line_starts; // the same for the Roman text loop
     bool keep_greek_lines;   // the Greek loop may keep its line start (line_start.h)
     bool keep_roman_lines;   // the same for the Roman loop
+    bool roman_windows;      // the Roman loop runs a window kernel (translator/kernels/kernels.h)
 };
 extern text_path_choice text_paths;
 

@@ -29,6 +29,16 @@
 // gives the pair loop a segment of PAIR_SEGMENT bytes (or up to its first
 // rule byte) and the kernel the rest, in turn; the result is the one this
 // contract describes, whichever of them took the bytes.
+//
+// The Roman loop runs the Roman window kernel (kernels/kernels.h), when
+// one is in use, wherever it would take ordinary bytes itself: at its
+// start and after each line start it takes. The kernel reads whole windows
+// before the loop's limit (and with plain line starts the byte after
+// each), takes ordinary bytes and plain line starts, and hands back at the
+// first byte that the Roman table leaves to the translator, or where less
+// than a window is left; the loop's own steps go on from there, and
+// whatever the loop does after its steps (a letter given back before a
+// diacritic, accents, the line starts) it does for the kernel's bytes too.
 #pragma once
 
 #include <algorithm>

@@ -1,9 +1,12 @@
 // The Roman loop: the bytes of Roman text that the translator would write
-// one by one as fixed characters or letters without diacritics, two at a
-// time from the Roman table of tables.h, and (with -r) the line starts of
-// next-line codes between them. Contract in loops.h.
+// one by one as fixed characters or letters without diacritics, a window
+// at a time by the Roman window kernel when one is in use, else (and for
+// the rest of a window) two at a time from the Roman table of tables.h,
+// and (with -r) the line starts of next-line codes between them. Contract
+// in loops.h.
 #include "line_start.h"
 #include "state.h"
+#include "translator/kernels/kernels.h"
 #include "translator/loops.h"
 #include "translator/rules.h"
 #include "translator/tables.h"
@@ -56,6 +59,18 @@ struct roman_cursor {
     c.out = out;
 }
 
+// The window kernel's turn (kernels.h): it takes the ordinary bytes from p
+// in whole windows before the loop's limit, and the plain line starts when
+// the loop takes them; the loop's own steps go on where it stopped.
+[[gnu::always_inline]] inline void take_plain_windows(roman_cursor &c, roman_window_kernel kernel, bool plain_lines,
+                                                      int32_t &line_count)
+{
+    const kernel_cursor k = kernel(c.p, c.limit, c.out, plain_lines);
+    c.p = k.p;
+    c.out = k.out;
+    line_count += k.line_starts;
+}
+
 // True when p holds a lone next-line code before a text byte, as
 // take_next_line_code and open_line take it.
 [[gnu::always_inline]] inline bool at_plain_line_code(const roman_cursor &c)
@@ -97,8 +112,12 @@ struct roman_cursor {
     return true;
 }
 
-template <int32_t LineMode>
-[[gnu::noinline]] loop_result run_roman_loop(int32_t from_position, int32_t to_position, int32_t out_position)
+// The loop of one way of taking line starts, with the window kernel
+// (Windows) or without it, where the loop is as it was before there were
+// kernels.
+template <int32_t LineMode, bool Windows>
+[[gnu::noinline]] loop_result run_roman_loop(int32_t from_position, int32_t to_position, int32_t out_position,
+                                             roman_window_kernel kernel)
 {
     const unsigned char *const from = input_buffer + from_position;
     const unsigned char *const to = input_buffer + to_position;
@@ -115,7 +134,13 @@ template <int32_t LineMode>
     bool kept_lines_taken = false;
     int32_t plain_lines = 0;
     for (;;) {
-        take_plain_bytes(c);
+        // Where the kernel stopped at a byte that the table leaves to the
+        // translator, or at the limit, the loop's own steps would stop at
+        // once.
+        if constexpr (Windows)
+            take_plain_windows(c, kernel, LineMode == LINES_PLAIN && lines, plain_lines);
+        if (!Windows || (c.p < c.limit && roman_plain.code[*c.p] <= PLAIN_FORM_MAX))
+            take_plain_bytes(c);
         if (!lines || !at_plain_line_code(c))
             break;
         if constexpr (LineMode == LINES_PLAIN) {
@@ -140,13 +165,35 @@ template <int32_t LineMode>
     return result_of_loop(c.p, c.out, c.limit);
 }
 
+// The loop of one way of taking line starts, without the kernel.
+loop_result roman_steps_alone(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+{
+    switch (line_mode) {
+    case LINES_NONE: return run_roman_loop<LINES_NONE, false>(from, to, out, nullptr);
+    case LINES_PLAIN: return run_roman_loop<LINES_PLAIN, false>(from, to, out, nullptr);
+    default: return run_roman_loop<LINES_PREFIXED, false>(from, to, out, nullptr);
+    }
+}
+
+// The same with the window kernel in use, when there is one.
+[[gnu::noinline]] loop_result roman_steps_with_windows(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+{
+    const roman_window_kernel kernel = roman_window_kernel_in_use();
+    if (kernel == nullptr)
+        return roman_steps_alone(from, to, out, line_mode);
+    switch (line_mode) {
+    case LINES_NONE: return run_roman_loop<LINES_NONE, true>(from, to, out, kernel);
+    case LINES_PLAIN: return run_roman_loop<LINES_PLAIN, true>(from, to, out, kernel);
+    default: return run_roman_loop<LINES_PREFIXED, true>(from, to, out, kernel);
+    }
+}
+
 } // namespace
 
 loop_result roman_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
-    switch (line_mode) {
-    case LINES_NONE: return run_roman_loop<LINES_NONE>(from, to, out);
-    case LINES_PLAIN: return run_roman_loop<LINES_PLAIN>(from, to, out);
-    default: return run_roman_loop<LINES_PREFIXED>(from, to, out);
-    }
+    // The kernel is looked up only where the run chose one.
+    if (text_paths.roman_windows)
+        return roman_steps_with_windows(from, to, out, line_mode);
+    return roman_steps_alone(from, to, out, line_mode);
 }

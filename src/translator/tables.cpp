@@ -95,11 +95,8 @@ constexpr roman_table::roman_table()
 {
     for (size_t b = 0; b < 256; b++) {
         const utf8_form &form = roman_bytes.fixed_form[b];
-        const byte_action action = roman_bytes.action[b];
-        const bool ordinary = action == byte_action::character || action == byte_action::roman_letter;
-        const bool diacritic = roman_accent_steps.step[b] != END_OF_ACCENTS;
-        const uint64_t entry =
-            plain_entry(form, ordinary && !diacritic ? static_cast<uint32_t>(form.length) : PLAIN_STOP);
+        const bool plain = roman_byte_is_plain(static_cast<int32_t>(b));
+        const uint64_t entry = plain_entry(form, plain ? static_cast<uint32_t>(form.length) : PLAIN_STOP);
         bytes[b] = static_cast<uint32_t>(entry);
         code[b] = static_cast<uint8_t>(entry >> 32);
     }

@@ -130,6 +130,16 @@ inline constexpr uint32_t PLAIN_STOP = 18;
 // diacritic reader passes over) stop the loop instead, which then gives
 // back a letter just before them. Bytes and codes apart, so that the loop
 // loads each without a shift.
+//
+// A byte is ordinary here when it is a character or a letter and no byte
+// that the diacritic reader takes after a letter.
+constexpr bool roman_byte_is_plain(int32_t b)
+{
+    const byte_action action = byte_action_of(ROMAN, b);
+    return (action == byte_action::character || action == byte_action::roman_letter)
+           && roman_accent_steps.step[static_cast<size_t>(b)] == END_OF_ACCENTS;
+}
+
 struct roman_table {
     std::array<uint32_t, 256> bytes{};
     std::array<uint8_t, 256> code{};

@@ -3,7 +3,9 @@
 // avx512vbmi2), or "best": the best one compiled in that the processor
 // runs; the benchmark and the tests force each in turn. Without it the
 // Greek loop takes the best of the kernels that measure faster than the
-// pair loop (bench/run.sh's paired rounds), else none.
+// pair loop (bench/run.sh's paired rounds), else none; the Roman loop
+// and the NFD decomposition, whose kernels measure faster than their
+// loops on every target, the best available.
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
@@ -152,6 +154,16 @@ bool use_text_kernel(text_kernel kernel)
 }
 
 greek_window_kernel greek_window_kernel_in_use() { return greek_window_for(text_kernel_in_use()); }
+
+roman_window_kernel roman_window_kernel_in_use()
+{
+    const text_kernel chosen = text_kernel_in_use();
+    if (text_kernel_named != 0)
+        return roman_window_for(chosen);
+    // The processor stays the same for the whole process.
+    static const text_kernel best = best_available();
+    return roman_window_for(best);
+}
 
 nfd_window_kernel nfd_window_kernel_in_use()
 {

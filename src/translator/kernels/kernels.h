@@ -47,6 +47,32 @@ struct window_form_table;
 using greek_window_kernel = kernel_cursor (*)(const unsigned char *p, const unsigned char *limit, char *out,
                                               const window_form_table &forms, bool plain_lines);
 
+// Contract of the Roman window kernel (extends loops.h; roman_loop.cpp
+// runs it ahead of its own steps, which stay the reference):
+//   - It is entered at p where the Roman loop takes its ordinary bytes:
+//     state ROMAN, no overlay open, every byte before p taken and written.
+//     It reads no byte before p.
+//   - It reads whole windows before limit, the Roman loop's limit
+//     (room_of_loop), and with plain_lines the byte after each; it writes
+//     at most PLAIN_FORM_MAX bytes per byte taken, and stores a whole
+//     window only where the output keeps room for PLAIN_FORM_MAX bytes for
+//     each of the window's bytes, which the limit promises.
+//   - It takes the bytes that roman_plain writes at once (roman_byte_is_plain:
+//     letters, blanks, digits, punctuation, in the forms of that table),
+//     and, with plain_lines, LEAD_NEXT_LINE followed by a text byte before
+//     limit (is_lone_next_line_code) as PLAIN_LINE_START. It stops at the
+//     first other byte (a code character, "-", a Roman diacritic, NUL, any
+//     other byte with the high bit set), or where less than a window is left.
+//   - It hands back there, and the Roman loop goes on as after its own
+//     steps: it takes the bytes of the last part window and the line starts
+//     with a prefix, gives back a letter that a diacritic follows and
+//     clears accents.
+//   - It changes nothing but output_buffer from out on; it returns the
+//     plain line starts it wrote, which the caller takes
+//     (take_plain_line_starts).
+using roman_window_kernel = kernel_cursor (*)(const unsigned char *p, const unsigned char *limit, char *out,
+                                              bool plain_lines);
+
 // Contract of the NFD window kernel (the --nfd output under -V, where the
 // converter writes its plain forms, normalise.cpp):
 //   - It is entered at p, a character's first byte, of the converted text
@@ -87,6 +113,16 @@ greek_window_kernel greek_window_kernel_in_use();
 // The Greek kernel compiled for a target, nullptr when it is not compiled
 // in (greek_window.cpp).
 greek_window_kernel greek_window_for(text_kernel kernel);
+
+// The Roman kernel in use, nullptr when none: the kernel that
+// MORVA_KERNEL or the test hook chose; without a choice, the best
+// available, since it measures faster than the Roman loop alone
+// (bench/results.md).
+roman_window_kernel roman_window_kernel_in_use();
+
+// The Roman kernel compiled for a target, nullptr when it is not compiled
+// in (roman_window.cpp).
+roman_window_kernel roman_window_for(text_kernel kernel);
 
 // The NFD kernel in use, nullptr when none: the kernel that MORVA_KERNEL
 // or the test hook chose; without a choice, the best available, since it
