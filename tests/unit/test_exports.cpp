@@ -62,6 +62,19 @@ cited_record record_with(const std::string &text, bool heading = false)
     return r;
 }
 
+// The JSON string that follows "key": in line, as it is written (escapes
+// and all), or "" when there is none.
+std::string written_string_of(const std::string &line, const std::string &key)
+{
+    const size_t start = line.find("\"" + key + "\":\"");
+    if (start == std::string::npos)
+        return "";
+    size_t end = start + key.size() + 4;
+    while (end < line.size() && line[end] != '"')
+        end += line[end] == '\\' ? 2 : 1;
+    return line.substr(start + key.size() + 3, end + 1 - (start + key.size() + 3));
+}
+
 // Names come from the disc's tables and may hold anything; a line's text
 // comes from the converter, which writes well-formed UTF-8 only (what the
 // agreement harness and the fuzz target check), so a text is given only
@@ -74,6 +87,9 @@ TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
         {"Homerus \"Epic.\"", "Homerus \"Epic.\""},
         {"back\\slash </script> & co", "back\\slash </script> & co"},
         {"tab\there\nline\rcr\x01\x1f\x7f", "tab\there\nline\rcr\x01\x1f\x7f"},
+        // Escapes that JSON also has in a short form: written alike in a
+        // name and in a text.
+        {"back\bspace \"form\ffeed\"", "back\bspace \"form\ffeed\""},
         {"cut \xCE", "cut \xEF\xBF\xBD"},          // a character cut short
         {"stray \xFF\xFE!", "stray \xEF\xBF\xBD\xEF\xBF\xBD!"},
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -96,6 +112,12 @@ TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
         EXPECT_EQ(record["author"]["name"], c.expected);
         EXPECT_EQ(record["work"]["title"], c.expected);
         EXPECT_EQ(record["text"], well_formed ? c.expected : "x");
+        // The same bytes, the same escapes, whether a name or a text.
+        if (well_formed) {
+            ASSERT_NE(written_string_of(line, "text"), "");
+            EXPECT_EQ(written_string_of(line, "name"), written_string_of(line, "text"));
+            EXPECT_EQ(written_string_of(line, "title"), written_string_of(line, "text"));
+        }
     }
     // A URN that is not the work's and the record's passage is written as
     // it is, escaped.

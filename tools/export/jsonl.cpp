@@ -2,13 +2,11 @@
 //   {"urn": ..., "author": {"id": ..., "name": ...}, "work": {"id": ...,
 //    "title": ...}, "citation": {LEVEL: VALUE, ...}, "passage": "1.1",
 //    "head": false, "text": ...}
-// The parts that stay the same for a work are written once by nlohmann-json
-// when the work begins; each record adds its own strings through the same
-// escapes (text_escapes.h).
+// The parts that stay the same for a work are written once when the work
+// begins; each record adds its own strings. Every string goes through the
+// one JSON escape (text_escapes.h).
 #include <algorithm>
 #include <cstring>
-
-#include <nlohmann/json.hpp>
 
 #include "export.h"
 #include "text_escapes.h"
@@ -17,15 +15,31 @@ namespace exporter {
 
 namespace {
 
-// Names that the tables leave out are null.
-nlohmann::ordered_json name_or_null(const std::string &name)
+// A name as a JSON string, or null when the tables leave it out.
+void append_name_or_null(std::string &out, const std::string &name)
 {
-    return name.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(name);
+    if (name.empty())
+        out += "null";
+    else
+        append_json_string(out, name);
 }
 
-std::string dumped(const nlohmann::ordered_json &value)
+// The author and work objects, the same for every record of a work, and
+// the key that opens the citation: ,"author":{...},"work":{...},"citation":{
+// Written by the same escape as every other string of a record, so that a
+// name and a text of the same bytes come out alike.
+std::string parts_of_work(const work_names &names)
 {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string parts = ",\"author\":{\"id\":";
+    append_json_string(parts, names.author_id);
+    parts += ",\"name\":";
+    append_name_or_null(parts, names.author_name);
+    parts += "},\"work\":{\"id\":";
+    append_json_string(parts, names.work_id);
+    parts += ",\"title\":";
+    append_name_or_null(parts, names.title);
+    parts += "},\"citation\":{";
+    return parts;
 }
 
 // The lines go out in batches of this many bytes: the records are short,
@@ -38,9 +52,7 @@ public:
 
     std::string begin_work(const work_names &names) override
     {
-        const nlohmann::ordered_json author = {{"id", names.author_id}, {"name", name_or_null(names.author_name)}};
-        const nlohmann::ordered_json work = {{"id", names.work_id}, {"title", name_or_null(names.title)}};
-        between_ = ",\"author\":" + dumped(author) + ",\"work\":" + dumped(work) + ",\"citation\":{";
+        between_ = parts_of_work(names);
         // A record's URN is the work's, ":" and its passage (cite_levels):
         // the work's part is escaped once, the passage once per record.
         urn_of_work_ = work_urn(lang_, names) + ":";
