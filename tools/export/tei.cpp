@@ -11,6 +11,7 @@
 // form feed (the page break of -p) is a <pb/>.
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "export.h"
 #include "morva.h"
@@ -48,6 +49,10 @@ std::string version_number()
     return v.empty() ? "0" : v;
 }
 
+// The document goes out in batches of this many bytes: one write per
+// record costs more than making it.
+constexpr size_t BATCH_BYTES = 1 << 18;
+
 class tei : public writer {
 public:
     tei(std::FILE *out, const file_facts &facts) : out_(out), facts_(facts) {}
@@ -60,14 +65,21 @@ private:
     std::string header(const work_names &names);
     std::string refs_decl(const work_names &names);
     std::string text(std::string_view s, const char *what);
-    void put_text(std::string_view s, const char *what, std::string_view passage = {}, bool line = false);
+    char *put_text(char *out, std::string_view s, const char *what, std::string_view passage = {}, bool line = false);
+    void put_line(const cited_record &r, std::string_view before, std::string_view after);
+    void put_lowest(const cited_record &r, std::string_view lowest);
+    void open_div(std::string_view token, std::string_view value);
+    void append(std::string_view s);
+    char *room_for(size_t bytes);
     void close_unit();
     void close_divs_from(size_t depth);
     std::string flush();
 
     std::FILE *out_;
     file_facts facts_;
-    std::string buffer_;
+    std::vector<char> buffer_ = std::vector<char>(BATCH_BYTES);
+    size_t used_ = 0;           // bytes of buffer_ that hold the document
+    bool write_failed_ = false; // a batch could not be written
     std::vector<std::string> level_tokens_;
     bool verse_ = true;
     std::vector<std::string> open_divs_; // values of the open textpart divs
@@ -76,21 +88,25 @@ private:
     std::string problem_;
 };
 
-// Appends s to buffer_ as XML text: a form feed is a page break, every
-// other character as append_xml_text writes it (append_xml_line_text for
-// a line's text). what (and the passage of
-// a line) name s in the complaint about a character XML cannot hold.
-void tei::put_text(std::string_view s, const char *what, std::string_view passage, bool line)
+// Writes s at out as XML text: a form feed is a page break, every other
+// character as put_xml_text writes it (put_xml_line_text for a line's
+// text). out has room for xml_text_room(s.size()) bytes, which a form
+// feed's <pb/> fits in too. what (and the passage of a line) name s in the
+// complaint about a character XML cannot hold. Returns the end of what was
+// written.
+char *tei::put_text(char *out, std::string_view s, const char *what, std::string_view passage, bool line)
 {
     // Mostly there is no form feed and nothing else below the blank: the
     // whole text at once, and piece by piece only when that fails.
-    if (line ? append_xml_line_text(buffer_, s) : append_xml_text(buffer_, s))
-        return;
+    if (char *end = line ? put_xml_line_text(out, s) : put_xml_text(out, s))
+        return end;
     size_t from = 0;
     for (size_t at = s.find('\f');; at = s.find('\f', from)) {
         const std::string_view piece = s.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
-        const bool taken = line ? append_xml_line_text(buffer_, piece) : append_xml_text(buffer_, piece);
-        if (!taken && problem_.empty()) {
+        char *end = line ? put_xml_line_text(out, piece) : put_xml_text(out, piece);
+        if (end != nullptr) {
+            out = end;
+        } else if (problem_.empty()) {
             problem_ = what;
             if (!passage.empty())
                 problem_.append(" ").append(passage);
@@ -98,18 +114,37 @@ void tei::put_text(std::string_view s, const char *what, std::string_view passag
         }
         if (at == std::string_view::npos)
             break;
-        buffer_ += "<pb/>";
+        out = put_bytes(out, "<pb/>");
         from = at + 1;
     }
+    return out;
 }
 
 std::string tei::text(std::string_view s, const char *what)
 {
-    std::string kept;
-    kept.swap(buffer_);
-    put_text(s, what);
-    kept.swap(buffer_);
-    return kept;
+    std::string escaped(xml_text_room(s.size()), '\0');
+    escaped.resize(static_cast<size_t>(put_text(escaped.data(), s, what) - escaped.data()));
+    return escaped;
+}
+
+// Where the next bytes go, with room for bytes of them: what is gathered
+// so far is written out when the batch is full.
+char *tei::room_for(size_t bytes)
+{
+    if (used_ + bytes > buffer_.size()) {
+        if (!flush().empty())
+            write_failed_ = true;
+        if (bytes > buffer_.size())
+            buffer_.resize(bytes);
+    }
+    return buffer_.data() + used_;
+}
+
+void tei::append(std::string_view s)
+{
+    char *out = room_for(s.size());
+    std::memcpy(out, s.data(), s.size());
+    used_ += s.size();
 }
 
 std::string tei::refs_decl(const work_names &names)
@@ -162,14 +197,18 @@ std::string tei::begin_work(const work_names &names)
     open_divs_.clear();
     open_unit_.clear();
     div_has_content_ = false;
-    buffer_ = header(names);
-    return problem_.empty() ? flush() : problem_;
+    used_ = 0; // what a work left unwritten on a problem is not kept
+    write_failed_ = false;
+    append(header(names));
+    if (!problem_.empty())
+        return problem_;
+    return flush();
 }
 
 void tei::close_unit()
 {
     if (!open_unit_.empty())
-        buffer_ += "</p>\n";
+        append("</p>\n");
     open_unit_.clear();
 }
 
@@ -177,10 +216,49 @@ void tei::close_divs_from(size_t depth)
 {
     close_unit();
     while (open_divs_.size() > depth) {
-        buffer_ += "</div>\n";
+        append("</div>\n");
         open_divs_.pop_back();
         div_has_content_ = true;
     }
+}
+
+void tei::open_div(std::string_view token, std::string_view value)
+{
+    constexpr std::string_view start = "<div type=\"textpart\" subtype=\"", between = "\" n=\"", end = "\">\n";
+    char *out = room_for(start.size() + xml_text_room(token.size()) + between.size() + xml_text_room(value.size())
+                         + end.size());
+    out = put_bytes(out, start);
+    out = put_text(out, token, "a level name");
+    out = put_bytes(out, between);
+    out = put_text(out, value, "a citation");
+    out = put_bytes(out, end);
+    used_ = static_cast<size_t>(out - buffer_.data());
+}
+
+// A verse line, <l n="LOWEST">TEXT</l>, or the first line of a prose
+// unit, <p n="LOWEST">TEXT, written straight into the batch.
+void tei::put_lowest(const cited_record &r, std::string_view lowest)
+{
+    const std::string_view start = verse_ ? "<l n=\"" : "<p n=\"", end = verse_ ? "</l>\n" : "";
+    char *out = room_for(start.size() + xml_text_room(lowest.size()) + 2 + xml_text_room(r.text.size()) + end.size());
+    out = put_bytes(out, start);
+    out = put_text(out, lowest, "a citation");
+    *out++ = '"';
+    *out++ = '>';
+    out = put_text(out, r.text, "the text of", r.passage, true);
+    out = put_bytes(out, end);
+    used_ = static_cast<size_t>(out - buffer_.data());
+}
+
+// A line's text after the given tag (a heading's or a line break) and
+// before the closing one.
+void tei::put_line(const cited_record &r, std::string_view before, std::string_view after)
+{
+    char *out = room_for(before.size() + xml_text_room(r.text.size()) + after.size());
+    out = put_bytes(out, before);
+    out = put_text(out, r.text, "the text of", r.passage, true);
+    out = put_bytes(out, after);
+    used_ = static_cast<size_t>(out - buffer_.data());
 }
 
 std::string tei::record(const cited_record &r)
@@ -195,52 +273,41 @@ std::string tei::record(const cited_record &r)
         close_divs_from(same);
     for (size_t i = open_divs_.size(); i < depth; i++) {
         close_unit();
-        buffer_ += "<div type=\"textpart\" subtype=\"" + text(level_tokens_[i], "a level name") + "\" n=\""
-                   + text(r.values[i], "a citation") + "\">\n";
+        open_div(level_tokens_[i], r.values[i]);
         open_divs_.push_back(r.values[i]);
         div_has_content_ = false;
     }
     const std::string_view lowest = r.values.empty() ? std::string_view() : std::string_view(r.values.back());
     if (r.heading) {
         close_unit();
-        buffer_ += div_has_content_ ? "<ab type=\"head\">" : "<head>";
-        put_text(r.text, "the text of", r.passage, true);
-        buffer_ += div_has_content_ ? "</ab>\n" : "</head>\n";
-    } else if (verse_) {
-        buffer_ += "<l n=\"";
-        put_text(lowest, "a citation");
-        buffer_ += "\">";
-        put_text(r.text, "the text of", r.passage, true);
-        buffer_ += "</l>\n";
-        div_has_content_ = true;
-    } else if (open_unit_ == r.passage) {
-        buffer_ += "\n<lb/>";
-        put_text(r.text, "the text of", r.passage, true);
+        put_line(r, div_has_content_ ? "<ab type=\"head\">" : "<head>", div_has_content_ ? "</ab>\n" : "</head>\n");
+    } else if (!verse_ && open_unit_ == r.passage) {
+        put_line(r, "\n<lb/>", "");
     } else {
-        close_unit();
-        buffer_ += "<p n=\"";
-        put_text(lowest, "a citation");
-        buffer_ += "\">";
-        put_text(r.text, "the text of", r.passage, true);
-        open_unit_ = r.passage;
+        if (!verse_) {
+            close_unit();
+            open_unit_ = r.passage;
+        }
+        put_lowest(r, lowest);
         div_has_content_ = true;
     }
     if (!problem_.empty())
         return problem_;
-    return buffer_.size() > (1 << 18) ? flush() : "";
+    return write_failed_ ? "cannot write the output" : "";
 }
 
 std::string tei::end_work()
 {
     close_divs_from(0);
-    buffer_ += "</div>\n</body>\n</text>\n</TEI>\n";
-    return flush();
+    append("</div>\n</body>\n</text>\n</TEI>\n");
+    const std::string written = flush();
+    return write_failed_ ? "cannot write the output" : written;
 }
 
 std::string tei::flush()
 {
-    const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), out_) == buffer_.size();
-    buffer_.clear();
+    const bool written = std::fwrite(buffer_.data(), 1, used_, out_) == used_;
+    used_ = 0;
     return written ? "" : "cannot write the output";
 }
 

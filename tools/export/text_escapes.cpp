@@ -130,22 +130,18 @@ char *put_json_text(char *out, std::string_view s)
     return out;
 }
 
-bool append_xml_line_text(std::string &out, std::string_view s)
+char *put_xml_line_text(char *out, std::string_view s)
 {
-    const size_t start = out.size();
     size_t plain = 0;
     for (size_t at = next_special(s, 0, '&', '<', '>'); at < s.size(); at = next_special(s, plain, '&', '<', '>')) {
         const auto c = static_cast<unsigned char>(s[at]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            out.resize(start); // nothing of s is written
-            return false;
-        }
-        out.append(s.substr(plain, at - plain));
-        out += xml_form_of(c, s.substr(at, 1));
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return nullptr;
+        out = put_bytes(out, s.substr(plain, at - plain));
+        out = put_bytes(out, xml_form_of(c, s.substr(at, 1)));
         plain = at + 1;
     }
-    out.append(s.substr(plain));
-    return true;
+    return put_bytes(out, s.substr(plain));
 }
 
 void append_json_string(std::string &out, std::string_view s)
@@ -179,9 +175,8 @@ void append_json_string(std::string &out, std::string_view s)
     out += '"';
 }
 
-bool append_xml_text(std::string &out, std::string_view s)
+char *put_xml_text(char *out, std::string_view s)
 {
-    const size_t start = out.size();
     size_t plain = 0;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -189,22 +184,19 @@ bool append_xml_text(std::string &out, std::string_view s)
             i++;
             continue;
         }
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            out.resize(start); // nothing of s is written
-            return false;
-        }
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return nullptr;
         const size_t length = utf8_character_length(s, i);
         if (c >= 0x80 && length > 0) {
             i += length;
             continue;
         }
-        out.append(s.substr(plain, i - plain));
-        out += xml_form_of(c, s.substr(i, 1));
+        out = put_bytes(out, s.substr(plain, i - plain));
+        out = put_bytes(out, xml_form_of(c, s.substr(i, 1)));
         i++;
         plain = i;
     }
-    out.append(s.substr(plain));
-    return true;
+    return put_bytes(out, s.substr(plain));
 }
 
 } // namespace exporter

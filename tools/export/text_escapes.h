@@ -58,14 +58,20 @@ constexpr size_t json_text_room(size_t bytes)
 }
 
 // s as XML character data (also fit for an attribute value in double
-// quotes): & < > " escaped. Returns false, with nothing appended, when s
-// holds a control character that XML 1.0 does not allow (below U+0020
-// other than tab, line feed and carriage return).
-bool append_xml_text(std::string &out, std::string_view s);
+// quotes): & < > " escaped. It is written at out, which has room for
+// xml_text_room(s.size()) bytes; returns the end of what was written, or
+// nullptr when s holds a control character that XML 1.0 does not allow
+// (below U+0020 other than tab, line feed and carriage return).
+char *put_xml_text(char *out, std::string_view s);
+constexpr size_t xml_text_room(size_t bytes)
+{
+    return 6 * bytes; // every byte "&quot;" at worst
+}
 
 // The same for a line's text from the converter (well-formed UTF-8, see
-// append_json_text).
-bool append_xml_line_text(std::string &out, std::string_view s);
+// put_json_text), which is element content: & < > escaped, the bytes
+// between them found 16 at a time.
+char *put_xml_line_text(char *out, std::string_view s);
 
 // The length of the well-formed UTF-8 character at s[at], or 0 when the
 // bytes there are none (no overlong form, no surrogate, nothing above
