@@ -51,16 +51,24 @@ inline const byte_table &text_bytes(int32_t state) { return state == ROMAN ? rom
 inline constexpr size_t VOWEL_ROW_FIRST = 8;
 inline constexpr size_t VOWEL_SETS = ACCENT_READ_MASK + 1;
 
+// The character of a vowel table's cell: accented vowel v with the
+// diacritics a, small or capital, with the tonos forms when asked. Both the
+// precomposed and the decomposed tables are built from it.
+constexpr int32_t vowel_table_character(size_t v, int32_t a, bool tonos, bool capital)
+{
+    const int32_t set = tonos ? tonos_remap(a) : a;
+    const int32_t letter = accented_chars[v];
+    return capital ? capital_character(letter, set) : vowel_character(letter, set);
+}
+
 struct vowel_form_table {
     std::array<std::array<utf8_form, VOWEL_SETS>, VOWEL_ROW_FIRST + ACCENTED_CHAR_COUNT> form{};
     constexpr vowel_form_table(bool tonos, bool capital)
     {
         for (size_t v = 0; v < ACCENTED_CHAR_COUNT; v++)
             for (int32_t a = 0; a <= ACCENT_READ_MASK; a++) {
-                const int32_t set = tonos ? tonos_remap(a) : a;
-                const int32_t letter = accented_chars[v];
                 form[VOWEL_ROW_FIRST + v][static_cast<size_t>(a)] =
-                    utf8_form_of(capital ? capital_character(letter, set) : vowel_character(letter, set));
+                    utf8_form_of(vowel_table_character(v, a, tonos, capital));
             }
     }
 };
@@ -80,10 +88,8 @@ struct decomposed_vowel_table {
     {
         for (size_t v = 0; v < ACCENTED_CHAR_COUNT; v++)
             for (int32_t a = 0; a <= ACCENT_READ_MASK; a++) {
-                const int32_t set = tonos ? tonos_remap(a) : a;
-                const int32_t letter = accented_chars[v];
                 form[VOWEL_ROW_FIRST + v][static_cast<size_t>(a)] =
-                    decomposed_form_of(capital ? capital_character(letter, set) : vowel_character(letter, set));
+                    decomposed_form_of(vowel_table_character(v, a, tonos, capital));
             }
     }
 };
