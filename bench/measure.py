@@ -210,12 +210,13 @@ def cmd_report(args):
         x = ipb_prefixed / ipb - 1
         targets.append(('Greek, -b -x -z within 10% of the default options (instructions per byte)',
                         '%+.1f%%' % (100 * x), x <= 0.10))
-    # Latin beside iconv -f latin1, in paired rounds: the speed ratio.
-    for label, goal in (('morva -r', 2.5), ('morva -r -b -x -z', 1.3)):
-        x = paired.get(('latin beside iconv -f latin1', label))
+    # Beside iconv -f latin1, in paired rounds: the speed ratio.
+    for group, label, goal in (('greek', 'morva -b -x -z', 1.3), ('latin', 'morva -r', 2.5),
+                               ('latin', 'morva -r -b -x -z', 1.3)):
+        x = paired.get((group + ' beside iconv -f latin1', label))
         if x is not None:
-            targets.append(('Latin, %s: ≥ %.1f× the speed of iconv -f latin1 (paired rounds)' % (label, goal),
-                            '%.2f×' % x, x >= goal))
+            targets.append(('%s, %s: ≥ %.1f× the speed of iconv -f latin1 (paired rounds)'
+                            % (group.capitalize(), label, goal), '%.2f×' % x, x >= goal))
     for group, default in (('greek', 'morva'), ('latin', 'morva -r')):
         for form in ('--nfc', '--nfd'):
             x = paired.get((group, default + ' ' + form))

@@ -393,12 +393,10 @@ for group in greek latin; do
     if [ "$group" = latin ]; then
         args+=(--label "$M" --command "$(printf '%q ' "$MORVA" "${R[@]}" "$IN")>/dev/null")
     fi
-    # With prefixed line starts the Greek loop takes no kernel: one run;
-    # the Roman loop does, by default, and without it.
-    if [ "$group" = latin ]; then
-        args+=(--label "MORVA_KERNEL=off $M -b -x -z"
-               --command "MORVA_KERNEL=off $(printf '%q ' "$MORVA" "${R[@]}" -b -x -z "$IN")>/dev/null")
-    fi
+    # With prefixed line starts both loops take their kernel by default:
+    # by default, and without it.
+    args+=(--label "MORVA_KERNEL=off $M -b -x -z"
+           --command "MORVA_KERNEL=off $(printf '%q ' "$MORVA" "${R[@]}" -b -x -z "$IN")>/dev/null")
     args+=(--label "$M -b -x -z" --command "$(printf '%q ' "$MORVA" "${R[@]}" -b -x -z "$IN")>/dev/null")
     say "paired rounds on $IN ($PAIRED_ROUNDS rounds): iconv -f latin1 and $M"
     n=$((n + 1)) json=$WORK/paired$n.json

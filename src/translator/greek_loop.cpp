@@ -426,7 +426,7 @@ template <bool LowerCase, typename Vowels>
 
 template <greek_forms Forms, bool LowerCase, int32_t LineMode>
 [[gnu::always_inline]] inline loop_result run_greek_loop(int32_t from_position, int32_t to_position,
-                                                         int32_t out_position)
+                                                         int32_t out_position, greek_lines &lines)
 {
     const unsigned char *const from = input_buffer + from_position;
     const unsigned char *const to = input_buffer + to_position;
@@ -437,7 +437,6 @@ template <greek_forms Forms, bool LowerCase, int32_t LineMode>
                                                                                : t::pairs().step;
     const loop_room room = room_of_loop(from, to, out, reserve_of(Forms));
     greek_cursor c{from, from, room.limit, out, room.spare};
-    greek_lines lines{LineMode == LINES_PREFIXED && text_paths.keep_greek_lines, {false, 0, {}}};
     // True when the byte before p, if held back, is still owed.
     bool owed = false;
     // The first byte: nothing before it is held back, so it is looked up
@@ -472,31 +471,63 @@ template <greek_forms Forms, bool LowerCase, int32_t LineMode>
 // The loop of one set of forms and one way of taking line starts, without
 // --lower-case or with it.
 template <greek_forms Forms, int32_t LineMode>
-loop_result greek_loop_of(int32_t from, int32_t to, int32_t out)
+loop_result greek_loop_of(int32_t from, int32_t to, int32_t out, greek_lines &lines)
 {
     if (opt_lower_case)
-        return run_greek_loop<Forms, true, LineMode>(from, to, out);
-    return run_greek_loop<Forms, false, LineMode>(from, to, out);
+        return run_greek_loop<Forms, true, LineMode>(from, to, out, lines);
+    return run_greek_loop<Forms, false, LineMode>(from, to, out, lines);
 }
 
 template <greek_forms Forms>
-loop_result greek_loop_in(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+loop_result greek_loop_in(int32_t from, int32_t to, int32_t out, int32_t line_mode, greek_lines &lines)
 {
     switch (line_mode) {
-    case LINES_NONE: return greek_loop_of<Forms, LINES_NONE>(from, to, out);
-    case LINES_PLAIN: return greek_loop_of<Forms, LINES_PLAIN>(from, to, out);
-    default: return greek_loop_of<Forms, LINES_PREFIXED>(from, to, out);
+    case LINES_NONE: return greek_loop_of<Forms, LINES_NONE>(from, to, out, lines);
+    case LINES_PLAIN: return greek_loop_of<Forms, LINES_PLAIN>(from, to, out, lines);
+    default: return greek_loop_of<Forms, LINES_PREFIXED>(from, to, out, lines);
     }
 }
 
-loop_result greek_pair_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+// The pair loop from from; lines is the kept line start of the run, which
+// the kernel's line starts and the pair loop's share.
+loop_result greek_pair_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode, greek_lines &lines)
 {
     // The decomposed forms whatever -U says: NFD takes both to the same.
     if (nfd_from_decomposed_forms())
-        return greek_loop_in<greek_forms::decomposed>(from, to, out, line_mode);
+        return greek_loop_in<greek_forms::decomposed>(from, to, out, line_mode, lines);
     if (uses_tonos_forms())
-        return greek_loop_in<greek_forms::tonos>(from, to, out, line_mode);
-    return greek_loop_in<greek_forms::plain>(from, to, out, line_mode);
+        return greek_loop_in<greek_forms::tonos>(from, to, out, line_mode, lines);
+    return greek_loop_in<greek_forms::plain>(from, to, out, line_mode, lines);
+}
+
+// The lines of a run: a kept line start only with prefixed line starts
+// whose prefix the options allow to keep.
+greek_lines lines_of_run(int32_t line_mode)
+{
+    return {line_mode == LINES_PREFIXED && text_paths.keep_greek_lines, {false, 0, {}}};
+}
+
+// The Greek loop's own step for a prefixed line start (take_prefixed_line,
+// as PAIR_LINE takes it), for the kernel to call (prefixed_line_writer).
+struct loop_line_writer : prefixed_line_writer {
+    greek_lines lines;
+    const unsigned char *start; // where the run began
+    const unsigned char *to;    // the end of its span
+};
+
+// A kept line start fits where the kernel may write: its room keeps
+// KERNEL_STORE bytes past the forms before its limit.
+static_assert(KERNEL_STORE >= KEPT_LINE_MAX);
+
+bool write_prefixed_line(prefixed_line_writer &self, kernel_cursor &at, const unsigned char *&limit)
+{
+    auto &writer = static_cast<loop_line_writer &>(self);
+    greek_cursor c{at.p + 1, writer.start, writer.to, at.out, KEPT_LINE_COST};
+    const bool go_on = take_prefixed_line(c, writer.lines, KERNEL_STORE);
+    at.p = c.p;
+    at.out = c.out;
+    limit = room_of_loop(c.p, writer.to, c.out, KERNEL_STORE).limit;
+    return go_on && betastate == GREEK;
 }
 
 // After a window kernel hands back, the pair loop takes this many bytes
@@ -518,26 +549,29 @@ bool back_to_kernel(const loop_result &r, int32_t from, int32_t segment_end, int
 // windows settle, the pair loop the bytes that need the rules.
 loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
-    // Not with prefixed line starts: each is a byte the kernel hands back,
-    // and the turn to the pair loop and back at every line costs more than
-    // the kernel saves (measured: -b -x -z about half as fast).
-    // Nor with --lower-case, whose letters the kernels' tables (built for
+    // Not with --lower-case, whose letters the kernels' tables (built for
     // the upper-case letters of the rules) do not know.
     // Nor with the decomposed forms of --nfd, longer than the kernels'
     // form entries.
-    const bool kernel_may_run = line_mode != LINES_PREFIXED && opt_lower_case == 0 && !nfd_from_decomposed_forms();
+    const bool kernel_may_run = opt_lower_case == 0 && !nfd_from_decomposed_forms();
     const greek_window_kernel kernel = kernel_may_run ? greek_window_kernel_in_use() : nullptr;
+    loop_line_writer writer{{write_prefixed_line}, lines_of_run(line_mode), input_buffer + from, input_buffer + to};
     if (kernel == nullptr)
-        return greek_pair_loop(from, to, out, line_mode);
+        return greek_pair_loop(from, to, out, line_mode, writer.lines);
     const window_form_table &forms = uses_tonos_forms() ? tonos_window_forms : window_forms;
+    prefixed_line_writer *const prefixed_lines = line_mode == LINES_PREFIXED ? &writer : nullptr;
     for (;;) {
         const loop_room room = room_of_loop(input_buffer + from, input_buffer + to, output_buffer + out, KERNEL_STORE);
         const kernel_cursor k = kernel(input_buffer + from, room.limit, output_buffer + out, forms,
-                                       line_mode == LINES_PLAIN);
+                                       line_mode == LINES_PLAIN, prefixed_lines);
         take_plain_line_starts(k.line_starts);
+        // A prefixed line start that left the text Roman ends the loop.
+        if (betastate != GREEK)
+            return result_of_loop(k.p, k.out, input_buffer + to);
         const int32_t taken = position_of(k.p);
         const int32_t segment_end = std::min(to, taken + PAIR_SEGMENT);
-        const loop_result r = greek_pair_loop(taken, segment_end, static_cast<int32_t>(k.out - output_buffer), line_mode);
+        const loop_result r =
+            greek_pair_loop(taken, segment_end, static_cast<int32_t>(k.out - output_buffer), line_mode, writer.lines);
         if (!back_to_kernel(r, from, segment_end, to))
             return r;
         from = r.next;

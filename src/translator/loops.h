@@ -28,7 +28,11 @@
 // byte where the pair loop starts as at its own start. greek_loop then
 // gives the pair loop a segment of PAIR_SEGMENT bytes (or up to its first
 // rule byte) and the kernel the rest, in turn; the result is the one this
-// contract describes, whichever of them took the bytes.
+// contract describes, whichever of them took the bytes. With prefixed line
+// starts the kernel has the loop's own line-start step write each line
+// start of an ordinary line (through prefixed_line_writer) and goes on
+// after it; the kernel's line starts and the pair loop's share the run's
+// kept line start, so that it is built once a run, as without the kernel.
 //
 // The Roman loop runs the Roman window kernel (kernels/kernels.h), when
 // one is in use, wherever it would take ordinary bytes itself: at its

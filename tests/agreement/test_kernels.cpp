@@ -82,7 +82,7 @@ struct kernel_run {
 kernel_run run_kernel(text_kernel kernel, int32_t from, int32_t limit)
 {
     const greek_window_kernel take = greek_window_for(kernel);
-    const kernel_cursor c = take(input_buffer + from, input_buffer + limit, output_buffer, window_forms, true);
+    const kernel_cursor c = take(input_buffer + from, input_buffer + limit, output_buffer, window_forms, true, nullptr);
     return {static_cast<int32_t>(c.p - input_buffer) - from, static_cast<int32_t>(c.out - output_buffer), c.line_starts};
 }
 
@@ -145,6 +145,37 @@ TEST(Kernels, MixedTextAgreesWithTheReference)
     for (int round = 0; round < 24; round++) {
         const std::string input = work + mixed_text(random, 2 * INPUT_SIZE + static_cast<size_t>(round) * 61);
         for (const Words &words : {Words{}, Words{"-U"}, Words{"-N"}, Words{"-b", "-x", "-z"}, Words{"-r"}})
+            agreement::expect_same_as_reference(input, words, "round " + std::to_string(round));
+    }
+}
+
+// Lines of Greek with prefixed line starts, which the Greek kernel has the
+// loop write and goes on after: lines shorter and longer than a window,
+// several in one window, enough of them that the kept number gains digits,
+// a line that turns Greek ("$", which a line start under -r ends), and
+// line codes that are no ordinary line (a NUL or an ID byte after them).
+std::string prefixed_lines_text(std::mt19937 &random, size_t size)
+{
+    static const std::vector<std::string> lines = {
+        "MH=NIN A)/EIDE QEA\\ *PHLHI+A/DEW *)AXILH=OS", "OU)LOME/NHN", "A", "H(\\ MURI/' *)AXAIOI=S A)/LGE' E)/QHKE,",
+        "POLLA\\S D' I)FQI/MOUS YUXA\\S *)/AI+DI PROI+/AYEN H(RW/WN, AU)TOU\\S DE\\ E(LW/RIA TEU=XE KU/NESSIN OI)WNOI=SI",
+        "$KAI\\ TA\\ E)/PH", "S", "TOI=S", "*)/AI+DI", std::string("KAI") + '\0', "DE\\\x81\x80"};
+    std::string text;
+    while (text.size() < size)
+        text += lines[random() % lines.size()] + "\x80";
+    return text;
+}
+
+TEST(Kernels, PrefixedLineStartsAgreeWithTheReference)
+{
+    const std::string work = "\xEF\x81\xB0\xB0\xB1\xFF";
+    const std::string long_text(40, 'q');
+    std::mt19937 random(29);
+    for (int round = 0; round < 6; round++) {
+        const std::string input = work + prefixed_lines_text(random, 3 * INPUT_SIZE + static_cast<size_t>(round) * 37);
+        for (const Words &words : {Words{"-b", "-x", "-z"}, Words{"-x", "-z"}, Words{"-r", "-x", "-z"},
+                                   Words{"-N", "-y", "-z"}, Words{"-U", "-b", "-x", "-z"}, Words{"-Z", "%!" + long_text + "%z"},
+                                   Words{"-b", "-x", "-z", "--nfc"}})
             agreement::expect_same_as_reference(input, words, "round " + std::to_string(round));
     }
 }

@@ -406,20 +406,38 @@ HWY_INLINE char *put_window(byte_tag d, const form_keys &keys, size_t count, con
 }
 #endif
 
+// A prefixed line start at the cut: every byte before it taken, so that
+// the loop's own step writes it and the kernel goes on after it.
+HWY_INLINE bool take_prefixed_line(prefixed_line_writer &lines, const unsigned char *&p, char *&out,
+                                   const unsigned char *&limit)
+{
+    kernel_cursor at{p, out, 0};
+    const bool go_on = lines.write(lines, at, limit);
+    p = at.p;
+    out = at.out;
+    return go_on;
+}
+
 kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *limit, char *out,
-                                 const window_form_table &forms, bool plain_lines)
+                                 const window_form_table &forms, bool plain_lines,
+                                 prefixed_line_writer *prefixed_lines)
 {
     const byte_tag d;
     const size_t lanes = hn::Lanes(d);
     const block_moves moves = moves_of(d);
-    const uint8_t line_class = plain_lines ? WINDOW_HIGH_CLASS | WINDOW_LINE : WINDOW_HIGH_CLASS;
+    const bool lines = plain_lines || prefixed_lines != nullptr;
+    const uint8_t line_class = lines ? WINDOW_HIGH_CLASS | WINDOW_LINE : WINDOW_HIGH_CLASS;
+    // A prefixed line start is not the window's to write: the window is
+    // cut there.
+    const uint64_t lines_taken = plain_lines ? ~uint64_t{0} : 0;
     int32_t line_starts = 0;
     // (p may lie past limit, where a capital read before it reached.)
     // All but the last lane: a window with no trouble there is cut at its
     // last clean byte.
     const uint64_t before_last = (uint64_t{1} << (lanes - 1)) - 1;
     while (limit - p >= static_cast<ptrdiff_t>(lanes)) {
-        const window_masks masks = classify_window(d, p, moves, line_class);
+        window_masks masks = classify_window(d, p, moves, line_class);
+        masks.taken &= ~masks.line | lines_taken;
         const uint64_t clean = masks.clean;
         if ((~masks.taken & before_last) == 0 && clean > 1) [[likely]] {
             // The next window's place comes from the clean bytes alone, so
@@ -428,14 +446,20 @@ kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *li
             // this branch.
             const auto taken = static_cast<size_t>(63 - std::countl_zero(clean));
             out = put_window(d, masks.keys, taken, forms, out);
-            line_starts += std::popcount(masks.line & ((uint64_t{1} << taken) - 1));
+            line_starts += std::popcount(masks.line & lines_taken & ((uint64_t{1} << taken) - 1));
             p += taken;
             continue;
         }
         const window_cut cut = cut_window(d, masks);
         out = put_window(d, masks.keys, cut.taken, forms, out);
-        line_starts += cut.line_starts;
+        line_starts += plain_lines ? cut.line_starts : 0;
         p += cut.taken;
+        // A prefixed line start at the cut (every byte before it taken).
+        if (prefixed_lines != nullptr && ((masks.line >> cut.taken) & 1) != 0) {
+            if (!take_prefixed_line(*prefixed_lines, p, out, limit))
+                break;
+            continue;
+        }
         // A byte that needs the rules, unless it is one whose sequence the
         // window's end cut (the next window starts with it).
         if (cut.taken == 0 || cut.first_trouble + WINDOW_TAIL < lanes)

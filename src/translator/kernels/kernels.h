@@ -5,7 +5,7 @@
 //
 // Contract of a Greek window kernel (extends loops.h):
 //   - It is entered at p where the Greek loop may start: state GREEK, no
-//     overlay open, no line start with a prefix to take, no --lower-case,
+//     overlay open, no --lower-case,
 //     not the decomposed forms of --nfd (nfd_from_decomposed_forms), which
 //     its form entries cannot hold, nothing held back, every byte before p
 //     taken (p is never a chunk's first byte). It treats the bytes before p as unknown.
@@ -18,6 +18,12 @@
 //     in the window, "S" whose form the next byte decides, or, with
 //     plain_lines, LEAD_NEXT_LINE followed by a text byte; all as the
 //     rule functions and the tables built from them give.
+//   - With prefixed_lines (line starts with a prefix; plain_lines is then
+//     false), at LEAD_NEXT_LINE followed by a text byte, every byte before
+//     it taken and written, it calls prefixed_lines->write and goes on at
+//     the text byte with the limit that write set, as at its own start
+//     (the bytes before count as unknown); where write returns false it
+//     hands back at the p that write left.
 //   - It hands back at a clean cut: the first byte not taken is no
 //     diacritic, and the byte before it is settled (nothing held back), so
 //     that the pair loop starts there as at its own start.
@@ -43,9 +49,24 @@ struct kernel_cursor {
     int32_t line_starts;
 };
 
+// The line starts with a prefix that a Greek kernel has the Greek loop
+// write: write is the loop's own step for a prefixed line start (the kept
+// line start, else open_line_at), which the kernel calls at a lone
+// next-line code and goes on after. It writes the line start of the code
+// at at.p, moves at.p past the code and at.out past the line start, and
+// sets limit to the room that is left (room_of_loop with KERNEL_STORE);
+// it returns false where the kernel hands back at at.p: before the code,
+// with nothing written, when the line start cannot be written there
+// (no room, a work header due), or after it when the line start left the
+// text Roman. The loop's own state follows it (loops.h).
+struct prefixed_line_writer {
+    bool (*write)(prefixed_line_writer &self, kernel_cursor &at, const unsigned char *&limit);
+};
+
 struct window_form_table;
 using greek_window_kernel = kernel_cursor (*)(const unsigned char *p, const unsigned char *limit, char *out,
-                                              const window_form_table &forms, bool plain_lines);
+                                              const window_form_table &forms, bool plain_lines,
+                                              prefixed_line_writer *prefixed_lines);
 
 // Contract of the Roman window kernel (extends loops.h; roman_loop.cpp
 // runs it ahead of its own steps, which stay the reference):
