@@ -141,6 +141,32 @@ std::string bytes_of(uint64_t entry, int32_t length)
     return s;
 }
 
+// The pieces the converter writes from tables whatever the normal form:
+// the fixed characters of both text states, the Roman letters, the
+// capitals of other bytes, the sigma forms and the quotation marks.
+void add_pieces_of_every_form(std::vector<std::pair<std::string, std::string>> &written)
+{
+    for (size_t b = 0; b < 256; b++) {
+        written.push_back({"Greek fixed " + std::to_string(b), bytes_of(greek_bytes.fixed_form[b])});
+        written.push_back({"Roman fixed " + std::to_string(b), bytes_of(roman_bytes.fixed_form[b])});
+        if (roman_plain.code[b] <= PLAIN_FORM_MAX)
+            written.push_back({"Roman " + std::to_string(b), bytes_of(roman_plain.bytes[b], roman_plain.code[b])});
+        const uint64_t capital = capital_letters.entry[b];
+        if ((capital >> 32) <= PLAIN_FORM_MAX)
+            written.push_back({"capital " + std::to_string(b),
+                               bytes_of(capital, static_cast<int32_t>(capital >> 32))});
+    }
+    for (int32_t n = 0; n < 100; n++) {
+        written.push_back({"sigma " + std::to_string(n), bytes_of(utf8_form_of(sigma_of_number(n)))});
+        written.push_back({"capital sigma " + std::to_string(n), bytes_of(utf8_form_of(capital_sigma(n)))});
+    }
+    written.push_back({"sigma forms", bytes_of(SMALL_SIGMA_FORM) + bytes_of(FINAL_SIGMA_FORM)});
+    for (int32_t n = 0; n < QUOTATION_NUMBERS; n++)
+        for (const auto *marks : {&quotation_open_symbol, &quotation_close_symbol})
+            written.push_back({"quotation " + std::to_string(n),
+                               bytes_of(utf8_form_of((*marks)[static_cast<size_t>(n)]))});
+}
+
 TEST(NormalisedOutput, WhatTheConverterWritesUnnotedWithNfcIsNfcByIcu)
 {
     // With --nfc on the fast paths only combining marks, overlays and the
@@ -162,25 +188,7 @@ TEST(NormalisedOutput, WhatTheConverterWritesUnnotedWithNfcIsNfcByIcu)
         if (tonos_greek_pairs.step[index] >= 0)
             written.push_back({"pair " + std::to_string(index),
                                bytes_of(tonos_greek_pairs.bytes[index], tonos_greek_pairs.step[index])});
-    for (size_t b = 0; b < 256; b++) {
-        written.push_back({"Greek fixed " + std::to_string(b), bytes_of(greek_bytes.fixed_form[b])});
-        written.push_back({"Roman fixed " + std::to_string(b), bytes_of(roman_bytes.fixed_form[b])});
-        if (roman_plain.code[b] <= PLAIN_FORM_MAX)
-            written.push_back({"Roman " + std::to_string(b), bytes_of(roman_plain.bytes[b], roman_plain.code[b])});
-        const uint64_t capital = capital_letters.entry[b];
-        if ((capital >> 32) <= PLAIN_FORM_MAX)
-            written.push_back({"capital " + std::to_string(b),
-                               bytes_of(capital, static_cast<int32_t>(capital >> 32))});
-    }
-    for (int32_t n = 0; n < 100; n++) {
-        written.push_back({"sigma " + std::to_string(n), bytes_of(utf8_form_of(sigma_of_number(n)))});
-        written.push_back({"capital sigma " + std::to_string(n), bytes_of(utf8_form_of(capital_sigma(n)))});
-    }
-    written.push_back({"sigma forms", bytes_of(SMALL_SIGMA_FORM) + bytes_of(FINAL_SIGMA_FORM)});
-    for (int32_t n = 0; n < QUOTATION_NUMBERS; n++)
-        for (const auto *marks : {&quotation_open_symbol, &quotation_close_symbol})
-            written.push_back({"quotation " + std::to_string(n),
-                               bytes_of(utf8_form_of((*marks)[static_cast<size_t>(n)]))});
+    add_pieces_of_every_form(written);
     size_t bytes_seen = 0;
     std::string all;
     for (const auto &[what, bytes] : written) {
@@ -235,25 +243,7 @@ TEST(NormalisedOutput, WhatTheConverterWritesUnnotedWithNfdIsNfdByIcu)
             if (pairs->step[index] >= 0)
                 written.push_back({"pair " + std::to_string(index),
                                    bytes_of(pairs->bytes[index], pairs->step[index])});
-    for (size_t b = 0; b < 256; b++) {
-        written.push_back({"Greek fixed " + std::to_string(b), bytes_of(greek_bytes.fixed_form[b])});
-        written.push_back({"Roman fixed " + std::to_string(b), bytes_of(roman_bytes.fixed_form[b])});
-        if (roman_plain.code[b] <= PLAIN_FORM_MAX)
-            written.push_back({"Roman " + std::to_string(b), bytes_of(roman_plain.bytes[b], roman_plain.code[b])});
-        const uint64_t capital = capital_letters.entry[b];
-        if ((capital >> 32) <= PLAIN_FORM_MAX)
-            written.push_back({"capital " + std::to_string(b),
-                               bytes_of(capital, static_cast<int32_t>(capital >> 32))});
-    }
-    for (int32_t n = 0; n < 100; n++) {
-        written.push_back({"sigma " + std::to_string(n), bytes_of(utf8_form_of(sigma_of_number(n)))});
-        written.push_back({"capital sigma " + std::to_string(n), bytes_of(utf8_form_of(capital_sigma(n)))});
-    }
-    written.push_back({"sigma forms", bytes_of(SMALL_SIGMA_FORM) + bytes_of(FINAL_SIGMA_FORM)});
-    for (int32_t n = 0; n < QUOTATION_NUMBERS; n++)
-        for (const auto *marks : {&quotation_open_symbol, &quotation_close_symbol})
-            written.push_back({"quotation " + std::to_string(n),
-                               bytes_of(utf8_form_of((*marks)[static_cast<size_t>(n)]))});
+    add_pieces_of_every_form(written);
     size_t marks_seen = 0;
     std::string all;
     for (const auto &[what, bytes] : written) {
