@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "catalogue.h"
 #include "export.h"
+#include "text_escapes.h"
 
 namespace {
 
@@ -136,6 +138,60 @@ TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
     EXPECT_EQ(nlohmann::ordered_json::parse(line)["urn"], other.urn);
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(nlohmann::ordered_json::parse(line)["urn"], "urn:cts:greekLit:tlg0012.tlg001:1.1");
+}
+
+// A line's text as XML element content, byte by byte: what
+// put_xml_line_text must write, or "refused" for a control character that
+// XML cannot hold.
+std::string xml_line_text_by_bytes(const std::string &text)
+{
+    std::string xml;
+    for (const char c : text) {
+        if (c == '&' || c == '<' || c == '>')
+            xml += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+        else if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return "refused";
+        else
+            xml += c;
+    }
+    return xml;
+}
+
+// The escapes of a line's text scan it 16 bytes at a time, store whole
+// vectors and take the last bytes from a window: every special byte at
+// every place of texts of every length around the vector's, with UTF-8
+// characters about it, is escaped as the escape of names (which looks at
+// each byte) escapes it, and nothing before or after the text is read or
+// written (the text and the output have no room to spare, which the
+// sanitizers check).
+TEST(ExportWriters, LineTextEscapesAgreeWithTheByteByByteEscapesAtEveryPlace)
+{
+    const std::string specials[] = {"\"", "\\", "\x01", "\x1f", "\n", "\t", "\r", "\f", "&", "<", ">", "\x7f"};
+    const std::string fillers[] = {"a", "\xCE\xBC", "\xE1\xBF\x86"};
+    for (const std::string &filler : fillers)
+        for (size_t length = 0; length <= 40; length++)
+            for (const std::string &special : specials)
+                for (size_t at = 0; at <= length; at++) {
+                    std::string text;
+                    while (text.size() < length)
+                        text += filler;
+                    text.resize(length - length % filler.size());
+                    const size_t place = std::min(at - at % filler.size(), text.size());
+                    text.insert(place, special);
+                    const std::vector<char> exact(text.begin(), text.end());
+                    const std::string_view view(exact.data(), exact.size());
+                    SCOPED_TRACE(testing::Message() << "filler " << filler.size() << " length " << length
+                                                    << " special " << static_cast<int>(special[0]) << " at " << place);
+                    std::string json_by_bytes;
+                    append_json_string(json_by_bytes, text);
+                    std::vector<char> out(json_text_room(text.size()));
+                    const char *json_end = put_json_text(out.data(), view);
+                    EXPECT_EQ(std::string(out.data(), static_cast<size_t>(json_end - out.data())), json_by_bytes);
+                    out.assign(xml_text_room(text.size()), '\0');
+                    const char *xml_end = put_xml_line_text(out.data(), view);
+                    EXPECT_EQ(xml_end == nullptr ? "refused" : std::string(out.data(), static_cast<size_t>(xml_end - out.data())),
+                              xml_line_text_by_bytes(text));
+                }
 }
 
 TEST(ExportWriters, TeiEscapesSpecialsAndRefusesWhatXmlCannotHold)
@@ -284,6 +340,79 @@ TEST(ExportWriters, JsonlEscapesACitationThatNeedsIt)
     const auto plain = nlohmann::ordered_json::parse(line);
     EXPECT_EQ(plain["citation"]["line"], "1");
     EXPECT_EQ(plain["passage"], "1.1");
+}
+
+// A work's records one after another through one writer, as the
+// exports give them: the parts of a record that stay while the upper
+// levels do are made once and kept, and whatever changes from one record
+// to the next (the lowest value and its length, an upper value, the
+// heading flag, the number of values, a value that needs an escape, a URN
+// or passage that is not the values joined) is written as the record says.
+TEST(ExportWriters, JsonlRecordsInARowSayWhatEachRecordSays)
+{
+    const std::string work = "urn:cts:greekLit:tlg0012.tlg001:";
+    const struct {
+        std::vector<std::string> values;
+        bool heading;
+        std::string passage, urn; // "" for the values joined, and the work's URN and it
+    } rows[] = {
+        {{"1", "t"}, true, "", ""},
+        {{"1", "1"}, false, "", ""},
+        {{"1", "2"}, false, "", ""},
+        {{"1", "10"}, false, "", ""},
+        {{"1", "10"}, true, "", ""},
+        {{"2", "1"}, false, "", ""},
+        {{"2", "12345678"}, false, "", ""},
+        {{"2", "1234567890123456789"}, false, "", ""},
+        {{"10", "1a"}, false, "", ""},
+        {{"10", "1\""}, false, "", ""},
+        {{"1\\", "1"}, false, "", ""},
+        {{"1\\", "2"}, false, "", ""},
+        {{"10", "3"}, false, "10.4", ""},
+        {{"10", "3"}, false, "10.4", work + "10.3"},
+        {{"10", "3"}, false, "", "urn:cts:greekLit:tlg0012.tlg002:10.3"},
+        {{"10", "4"}, false, "", work + "10.5"},
+        {{"5"}, false, "", ""},
+        {{"6"}, false, "", ""},
+        {{"1", "2", "3"}, false, "", ""},
+        {{"10", "5"}, false, "", ""},
+    };
+    memory_output out;
+    const auto writer = jsonl_writer(out.file(), {"TLG0012.TXT", language::greek});
+    ASSERT_EQ(writer->begin_work(names_with("Homerus", "Ilias")), "");
+    std::vector<cited_record> written;
+    const std::string text = "\xCE\xBC\xE1\xBF\x86\xCE\xBD\xCE\xB9\xCE\xBD \"x\" \xCE\xBC\xE1\xBF\x86\xCE\xBD\xCE\xB9\xCE\xBD";
+    for (const auto &row : rows) {
+        cited_record r;
+        r.values = row.values;
+        for (const std::string &value : row.values)
+            r.passage += (r.passage.empty() ? "" : ".") + value;
+        if (!row.passage.empty())
+            r.passage = row.passage;
+        r.urn = row.urn.empty() ? work + r.passage : row.urn;
+        r.heading = row.heading;
+        r.text = text;
+        ASSERT_EQ(writer->record(r), "");
+        written.push_back(r);
+    }
+    ASSERT_EQ(writer->end_work(), "");
+    std::istringstream lines(out.text());
+    for (const cited_record &r : written) {
+        SCOPED_TRACE(r.urn);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        const auto record = nlohmann::ordered_json::parse(line);
+        EXPECT_EQ(record["urn"], r.urn);
+        EXPECT_EQ(record["passage"], r.passage);
+        EXPECT_EQ(record["head"], r.heading);
+        EXPECT_EQ(record["text"], text);
+        EXPECT_EQ(record["author"]["name"], "Homerus");
+        EXPECT_EQ(record["work"]["title"], "Ilias");
+        const std::vector<std::string> keys = {"book", "line"};
+        ASSERT_EQ(record["citation"].size(), std::min(r.values.size(), keys.size()));
+        for (size_t i = 0; i < record["citation"].size(); i++)
+            EXPECT_EQ(record["citation"][keys[i]], r.values[i]);
+    }
 }
 
 } // namespace

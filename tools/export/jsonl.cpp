@@ -3,12 +3,18 @@
 //    "title": ...}, "citation": {LEVEL: VALUE, ...}, "passage": "1.1",
 //    "head": false, "text": ...}
 // The parts that stay the same for a work are written once when the work
-// begins; each record adds its own strings. Every string goes through the
+// begins, and the parts that stay while the levels above the lowest do
+// once for those (fixed_parts): most records are those parts copied, their
+// lowest value three times and their text. Every string goes through the
 // one JSON escape (text_escapes.h).
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "export.h"
+#include "output_batch.h"
 #include "text_escapes.h"
 
 namespace exporter {
@@ -42,13 +48,84 @@ std::string parts_of_work(const work_names &names)
     return parts;
 }
 
-// The lines go out in batches of this many bytes: the records are short,
-// and one write per record costs more than making it.
-constexpr size_t BATCH_BYTES = 1 << 18;
+constexpr std::string_view head_false = ",\"head\":false,\"text\":", head_true = ",\"head\":true,\"text\":",
+                           after_citation = "},\"passage\":";
+
+// True when the n bytes at a and b are the same: 16 at a time, the last
+// 16 overlapping those before; fewer by two overlapping words.
+inline bool same_bytes(const char *a, const char *b, size_t n)
+{
+    const auto same_words = [](const char *x, const char *y, size_t count, auto word) {
+        decltype(word) x1, y1, x2, y2;
+        std::memcpy(&x1, x, sizeof word);
+        std::memcpy(&y1, y, sizeof word);
+        std::memcpy(&x2, x + count - sizeof word, sizeof word);
+        std::memcpy(&y2, y + count - sizeof word, sizeof word);
+        return ((x1 ^ y1) | (x2 ^ y2)) == 0;
+    };
+    if (n < 16) {
+        if (n >= 8)
+            return same_words(a, b, n, uint64_t{});
+        if (n >= 4)
+            return same_words(a, b, n, uint32_t{});
+        return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+    }
+    const auto differ = [](const char *x, const char *y) {
+        const __m128i vx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
+        const __m128i vy = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(vx, vy)) != 0xFFFF;
+    };
+    for (size_t i = 0; i + 16 < n; i += 16)
+        if (differ(a + i, b + i))
+            return false;
+    return !differ(a + n - 16, b + n - 16);
+}
+
+inline bool same_text(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
+}
+
+// The parts of a record that stay while the values of the levels above
+// the lowest do, which is for most records of a work: a record is they
+// with its lowest value between them, and its text.
+//   head:    {"urn":"URN-OF-WORK:UPPER      UPPER: the upper values, each with a "."
+//   middle:  ","author":...,"citation":{KEY:"VALUE",...,LOWEST-KEY:"
+//   passage: "},"passage":"UPPER
+//   then '"' and the head flag: ","head":false,"text": (or true)
+// They are made by the same pieces as a record written piece by piece, and
+// only of values and a URN that need no escape.
+struct fixed_parts {
+    static constexpr size_t not_made = static_cast<size_t>(-1);
+    size_t levels = not_made;       // the number of values they are for
+    std::vector<std::string> upper; // the values above the lowest
+    bool usable = false;            // all that they hold needs no escape
+    std::string upper_passage;      // the upper values joined, with a "." after them
+    // The parts one after another, and 32 bytes more: each is copied by
+    // whole pairs of vectors of 16 bytes.
+    std::vector<char> bytes;
+    size_t head_end = 0, middle_end = 0, passage_end = 0, head_false_end = 0, head_true_end = 0;
+
+    // Copies bytes[from, to) to out by vectors, two at a time, and
+    // returns the end.
+    char *put(char *out, size_t from, size_t to) const
+    {
+        const char *in = bytes.data() + from;
+        const auto move = [](char *o, const char *i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_loadu_si128(reinterpret_cast<const __m128i *>(i)));
+        };
+        const size_t n = to - from;
+        for (size_t i = 0; i < n; i += 32) {
+            move(out + i, in + i);
+            move(out + i + 16, in + i + 16);
+        }
+        return out + n;
+    }
+};
 
 class jsonl : public writer {
 public:
-    jsonl(std::FILE *out, const file_facts &facts) : out_(out), lang_(facts.lang) {}
+    jsonl(std::FILE *out, const file_facts &facts) : batch_(out), lang_(facts.lang) {}
 
     std::string begin_work(const work_names &names) override
     {
@@ -65,10 +142,29 @@ public:
             append_json_string(keys_.back(), name);
             keys_.back() += ':';
         }
+        fixed_ = fixed_parts();
         return "";
     }
 
     std::string record(const cited_record &r) override
+    {
+        if (!fits_fixed_parts(r))
+            make_fixed_parts(r);
+        char *out = fixed_.usable && is_cited_as_fixed_parts_say(r) ? put_with_fixed_parts(r) : put_piece_by_piece(r);
+        if (out == nullptr)
+            return "cannot write the output";
+        batch_.written_to(out);
+        return "";
+    }
+
+    std::string end_work() override { return batch_.flush() ? "" : "cannot write the output"; }
+
+private:
+    // A record whose citation is written piece by piece: its values and
+    // passage escaped where they need it, and its URN when it is not the
+    // work's and its passage. Returns the end, or nullptr when the batch
+    // could not be written.
+    char *put_piece_by_piece(const cited_record &r)
     {
         const size_t values = std::min(r.values.size(), keys_.size());
         const bool plain = values == r.values.size() && is_plain_citation(r);
@@ -79,8 +175,7 @@ public:
             other_urn_ = "{\"urn\":";
             append_json_string(other_urn_, r.urn);
         }
-        const std::string_view head = r.heading ? ",\"head\":true,\"text\":" : ",\"head\":false,\"text\":";
-        const std::string_view after_citation = "},\"passage\":";
+        const std::string_view head = r.heading ? head_true : head_false;
         // Room for the record: its pieces as long as they are, the
         // passage (with its quotes) twice and every value with its key,
         // comma and quotes, and the text escaped at worst.
@@ -88,9 +183,9 @@ public:
                       + between_.size() + after_citation.size() + head.size() + json_text_room(r.text.size()) + 2;
         for (size_t i = 0; i < values; i++)
             room += keys_[i].size() + (plain ? r.values[i].size() : escaped_[i].size()) + 3;
-        char *out = room_for(room);
-        if (out == nullptr)
-            return "cannot write the output";
+        char *out = batch_.room_for(room);
+        if (batch_.failed())
+            return nullptr;
         const std::string_view passage = plain ? std::string_view(r.passage) : std::string_view(passage_);
         if (of_work) {
             out = put_bytes(out, urn_head_);
@@ -109,16 +204,94 @@ public:
         out = put_bytes(out, after_citation);
         out = plain ? put_quoted(out, passage) : put_bytes(out, passage);
         out = put_bytes(out, head);
-        out = put_json_text(out, r.text);
-        *out++ = '}';
-        *out++ = '\n';
-        used_ = static_cast<size_t>(out - buffer_.data());
-        return "";
+        return put_record_end(out, r.text);
     }
 
-    std::string end_work() override { return flush(); }
+    static char *put_record_end(char *out, std::string_view text)
+    {
+        out = put_json_text(out, text);
+        *out++ = '}';
+        *out++ = '\n';
+        return out;
+    }
 
-private:
+    // True when r has as many values as the fixed parts were made for,
+    // and the same upper ones.
+    bool fits_fixed_parts(const cited_record &r) const
+    {
+        if (r.values.size() != fixed_.levels)
+            return false;
+        for (size_t i = 0; i + 1 < r.values.size(); i++)
+            if (!same_text(r.values[i], fixed_.upper[i]))
+                return false;
+        return true;
+    }
+
+    void make_fixed_parts(const cited_record &r)
+    {
+        fixed_parts &f = fixed_;
+        f.levels = r.values.size();
+        f.upper.assign(r.values.begin(), r.values.end() - (r.values.empty() ? 0 : 1));
+        f.upper_passage.clear();
+        f.usable = !r.values.empty() && r.values.size() <= keys_.size() && is_plain_json(urn_of_work_);
+        for (const std::string &value : f.upper) {
+            f.usable = f.usable && is_plain_json(value);
+            f.upper_passage.append(value).append(".");
+        }
+        if (!f.usable)
+            return;
+        std::string parts = urn_head_ + f.upper_passage;
+        f.head_end = parts.size();
+        parts += '"';
+        parts += between_;
+        for (size_t i = 0; i < f.levels; i++) {
+            if (i > 0)
+                parts += ',';
+            parts.append(keys_[i]).append("\"");
+            if (i + 1 < f.levels)
+                parts.append(f.upper[i]).append("\"");
+        }
+        f.middle_end = parts.size();
+        parts.append("\"").append(after_citation).append("\"").append(f.upper_passage);
+        f.passage_end = parts.size();
+        parts.append("\"").append(head_false);
+        f.head_false_end = parts.size();
+        parts.append("\"").append(head_true);
+        f.head_true_end = parts.size();
+        f.bytes.assign(parts.begin(), parts.end());
+        f.bytes.resize(parts.size() + 32);
+    }
+
+    // True when r's URN is the work's, the upper values and the lowest one
+    // joined by ".", and its passage the same values, so that the fixed
+    // parts and r's lowest value say what r says. The head of the fixed
+    // parts holds the URN but for the lowest value, after {"urn":".
+    bool is_cited_as_fixed_parts_say(const cited_record &r) const
+    {
+        const std::string &lowest = r.values.back();
+        const size_t urn_upper = urn_of_work_.size() + fixed_.upper_passage.size();
+        const size_t urn_at = fixed_.head_end - urn_upper;
+        return is_plain_json(lowest) && r.urn.size() == urn_upper + lowest.size()
+            && r.passage.size() == fixed_.upper_passage.size() + lowest.size()
+            && same_bytes(r.urn.data(), fixed_.bytes.data() + urn_at, urn_upper)
+            && same_bytes(r.urn.data() + urn_upper, lowest.data(), lowest.size())
+            && same_bytes(r.urn.data() + urn_of_work_.size(), r.passage.data(), r.passage.size());
+    }
+
+    char *put_with_fixed_parts(const cited_record &r)
+    {
+        const fixed_parts &f = fixed_;
+        const std::string &lowest = r.values.back();
+        char *out = batch_.room_for(f.head_true_end + 3 * lowest.size() + json_text_room(r.text.size()) + 2);
+        if (batch_.failed())
+            return nullptr;
+        out = put_bytes(f.put(out, 0, f.head_end), lowest);
+        out = put_bytes(f.put(out, f.head_end, f.middle_end), lowest);
+        out = put_bytes(f.put(out, f.middle_end, f.passage_end), lowest);
+        out = r.heading ? f.put(out, f.head_false_end, f.head_true_end) : f.put(out, f.passage_end, f.head_false_end);
+        return put_record_end(out, r.text);
+    }
+
     // True when r's URN is the work's followed by r's passage.
     bool is_urn_of_work(const cited_record &r) const
     {
@@ -162,34 +335,12 @@ private:
         return out;
     }
 
-    // Where the next record goes, with room for bytes after it: the
-    // records gathered so far are written out when the batch is full.
-    // nullptr when they cannot be written.
-    char *room_for(size_t bytes)
-    {
-        if (used_ + bytes > buffer_.size()) {
-            if (!flush().empty())
-                return nullptr;
-            if (bytes > buffer_.size())
-                buffer_.resize(bytes);
-        }
-        return buffer_.data() + used_;
-    }
-
-    std::string flush()
-    {
-        const bool written = std::fwrite(buffer_.data(), 1, used_, out_) == used_;
-        used_ = 0;
-        return written ? "" : "cannot write the output";
-    }
-
-    std::FILE *out_;
+    output_batch batch_;
     language lang_;
     std::string between_, urn_of_work_, urn_head_, passage_, other_urn_;
-    std::vector<char> buffer_ = std::vector<char>(BATCH_BYTES);
-    size_t used_ = 0; // bytes of buffer_ that hold records
     std::vector<std::string> keys_;
     std::vector<std::string> escaped_; // the values as JSON strings, when they need escapes
+    fixed_parts fixed_;
 };
 
 } // namespace

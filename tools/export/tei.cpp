@@ -15,6 +15,7 @@
 
 #include "export.h"
 #include "morva.h"
+#include "output_batch.h"
 #include "text_escapes.h"
 
 namespace exporter {
@@ -49,13 +50,9 @@ std::string version_number()
     return v.empty() ? "0" : v;
 }
 
-// The document goes out in batches of this many bytes: one write per
-// record costs more than making it.
-constexpr size_t BATCH_BYTES = 1 << 18;
-
 class tei : public writer {
 public:
-    tei(std::FILE *out, const file_facts &facts) : out_(out), facts_(facts) {}
+    tei(std::FILE *out, const file_facts &facts) : batch_(out), facts_(facts) {}
 
     std::string begin_work(const work_names &names) override;
     std::string record(const cited_record &r) override;
@@ -69,17 +66,12 @@ private:
     void put_line(const cited_record &r, std::string_view before, std::string_view after);
     void put_lowest(const cited_record &r, std::string_view lowest);
     void open_div(std::string_view token, std::string_view value);
-    void append(std::string_view s);
-    char *room_for(size_t bytes);
     void close_unit();
     void close_divs_from(size_t depth);
     std::string flush();
 
-    std::FILE *out_;
+    output_batch batch_;
     file_facts facts_;
-    std::vector<char> buffer_ = std::vector<char>(BATCH_BYTES);
-    size_t used_ = 0;           // bytes of buffer_ that hold the document
-    bool write_failed_ = false; // a batch could not be written
     std::vector<std::string> level_tokens_;
     bool verse_ = true;
     std::vector<std::string> open_divs_; // values of the open textpart divs
@@ -125,26 +117,6 @@ std::string tei::text(std::string_view s, const char *what)
     std::string escaped(xml_text_room(s.size()), '\0');
     escaped.resize(static_cast<size_t>(put_text(escaped.data(), s, what) - escaped.data()));
     return escaped;
-}
-
-// Where the next bytes go, with room for bytes of them: what is gathered
-// so far is written out when the batch is full.
-char *tei::room_for(size_t bytes)
-{
-    if (used_ + bytes > buffer_.size()) {
-        if (!flush().empty())
-            write_failed_ = true;
-        if (bytes > buffer_.size())
-            buffer_.resize(bytes);
-    }
-    return buffer_.data() + used_;
-}
-
-void tei::append(std::string_view s)
-{
-    char *out = room_for(s.size());
-    std::memcpy(out, s.data(), s.size());
-    used_ += s.size();
 }
 
 std::string tei::refs_decl(const work_names &names)
@@ -197,9 +169,8 @@ std::string tei::begin_work(const work_names &names)
     open_divs_.clear();
     open_unit_.clear();
     div_has_content_ = false;
-    used_ = 0; // what a work left unwritten on a problem is not kept
-    write_failed_ = false;
-    append(header(names));
+    batch_.restart(); // what a work left unwritten on a problem is not kept
+    batch_.append(header(names));
     if (!problem_.empty())
         return problem_;
     return flush();
@@ -208,7 +179,7 @@ std::string tei::begin_work(const work_names &names)
 void tei::close_unit()
 {
     if (!open_unit_.empty())
-        append("</p>\n");
+        batch_.append("</p>\n");
     open_unit_.clear();
 }
 
@@ -216,7 +187,7 @@ void tei::close_divs_from(size_t depth)
 {
     close_unit();
     while (open_divs_.size() > depth) {
-        append("</div>\n");
+        batch_.append("</div>\n");
         open_divs_.pop_back();
         div_has_content_ = true;
     }
@@ -225,14 +196,14 @@ void tei::close_divs_from(size_t depth)
 void tei::open_div(std::string_view token, std::string_view value)
 {
     constexpr std::string_view start = "<div type=\"textpart\" subtype=\"", between = "\" n=\"", end = "\">\n";
-    char *out = room_for(start.size() + xml_text_room(token.size()) + between.size() + xml_text_room(value.size())
+    char *out = batch_.room_for(start.size() + xml_text_room(token.size()) + between.size() + xml_text_room(value.size())
                          + end.size());
     out = put_bytes(out, start);
     out = put_text(out, token, "a level name");
     out = put_bytes(out, between);
     out = put_text(out, value, "a citation");
     out = put_bytes(out, end);
-    used_ = static_cast<size_t>(out - buffer_.data());
+    batch_.written_to(out);
 }
 
 // A verse line, <l n="LOWEST">TEXT</l>, or the first line of a prose
@@ -240,25 +211,25 @@ void tei::open_div(std::string_view token, std::string_view value)
 void tei::put_lowest(const cited_record &r, std::string_view lowest)
 {
     const std::string_view start = verse_ ? "<l n=\"" : "<p n=\"", end = verse_ ? "</l>\n" : "";
-    char *out = room_for(start.size() + xml_text_room(lowest.size()) + 2 + xml_text_room(r.text.size()) + end.size());
+    char *out = batch_.room_for(start.size() + xml_text_room(lowest.size()) + 2 + xml_text_room(r.text.size()) + end.size());
     out = put_bytes(out, start);
     out = put_text(out, lowest, "a citation");
     *out++ = '"';
     *out++ = '>';
     out = put_text(out, r.text, "the text of", r.passage, true);
     out = put_bytes(out, end);
-    used_ = static_cast<size_t>(out - buffer_.data());
+    batch_.written_to(out);
 }
 
 // A line's text after the given tag (a heading's or a line break) and
 // before the closing one.
 void tei::put_line(const cited_record &r, std::string_view before, std::string_view after)
 {
-    char *out = room_for(before.size() + xml_text_room(r.text.size()) + after.size());
+    char *out = batch_.room_for(before.size() + xml_text_room(r.text.size()) + after.size());
     out = put_bytes(out, before);
     out = put_text(out, r.text, "the text of", r.passage, true);
     out = put_bytes(out, after);
-    used_ = static_cast<size_t>(out - buffer_.data());
+    batch_.written_to(out);
 }
 
 std::string tei::record(const cited_record &r)
@@ -293,22 +264,19 @@ std::string tei::record(const cited_record &r)
     }
     if (!problem_.empty())
         return problem_;
-    return write_failed_ ? "cannot write the output" : "";
+    return batch_.failed() ? "cannot write the output" : "";
 }
 
 std::string tei::end_work()
 {
     close_divs_from(0);
-    append("</div>\n</body>\n</text>\n</TEI>\n");
-    const std::string written = flush();
-    return write_failed_ ? "cannot write the output" : written;
+    batch_.append("</div>\n</body>\n</text>\n</TEI>\n");
+    return flush();
 }
 
 std::string tei::flush()
 {
-    const bool written = std::fwrite(buffer_.data(), 1, used_, out_) == used_;
-    used_ = 0;
-    return written ? "" : "cannot write the output";
+    return batch_.flush() ? "" : "cannot write the output";
 }
 
 } // namespace

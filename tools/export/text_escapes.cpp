@@ -26,16 +26,20 @@ std::string_view xml_form_of(unsigned char c, std::string_view itself)
     }
 }
 
-// One bit for each of the 16 bytes at p that is below 0x20, one of a, b
-// and c (or, with high, 0x80 or above).
-unsigned special_mask(const char *p, __m128i a, __m128i b, __m128i c, bool high)
+// One bit for each of the 16 bytes that is below 0x20, one of a, b and c
+// (or, with high, 0x80 or above).
+unsigned special_mask_of(__m128i bytes, __m128i a, __m128i b, __m128i c, bool high)
 {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     // A byte below 0x20 is its own minimum with 0x1F.
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
     const __m128i hit = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(bytes, a)),
                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, b), _mm_cmpeq_epi8(bytes, c)));
     return static_cast<unsigned>(_mm_movemask_epi8(hit) | (high ? _mm_movemask_epi8(bytes) : 0));
+}
+
+unsigned special_mask(const char *p, __m128i a, __m128i b, __m128i c, bool high)
+{
+    return special_mask_of(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), a, b, c, high);
 }
 
 // The position of the first byte from at on that is below 0x20 or one of
@@ -114,34 +118,100 @@ bool append_plain_ascii(std::string &out, std::string_view s)
     return true;
 }
 
+// The three bytes besides the control characters that a line's text
+// stops at, as vectors.
+struct text_specials {
+    __m128i a, b, c;
+    text_specials(char first, char second, char third)
+        : a(_mm_set1_epi8(first)), b(_mm_set1_epi8(second)), c(_mm_set1_epi8(third))
+    {
+    }
+};
+
+void store_vector(char *out, __m128i bytes) { _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes); }
+
+// The bytes of a line's text (well-formed UTF-8, see put_json_text) from p
+// to end written at out, the specials by escape(out, byte), which returns
+// the end of what it wrote, or nullptr to refuse the byte (and the text).
+// Every vector of 16 bytes is stored as it is before it is looked at: out
+// moves on by the bytes before the first special, and the escape writes
+// over the rest. The last bytes, fewer than 16, are taken from a window
+// that holds the last 16 of the text (or all of a shorter one), so that
+// nothing beyond the text is read.
+template <typename Escape>
+char *put_scanned(char *out, const char *p, const char *end, const text_specials &sp, Escape escape)
+{
+    const char *begin = p;
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        store_vector(out, bytes);
+        const unsigned mask = special_mask_of(bytes, sp.a, sp.b, sp.c, false);
+        const size_t plain = mask == 0 ? 16 : static_cast<size_t>(__builtin_ctz(mask));
+        out += plain;
+        p += plain;
+        if (mask != 0 && (out = escape(out, static_cast<unsigned char>(*p++))) == nullptr)
+            return nullptr;
+    }
+    if (p == end)
+        return out;
+    alignas(16) char window[32] = {};
+    const char *window_start = end - begin >= 16 ? end - 16 : begin;
+    if (window_start == end - 16)
+        store_vector(window, _mm_loadu_si128(reinterpret_cast<const __m128i *>(window_start)));
+    else
+        std::memcpy(window, window_start, static_cast<size_t>(end - window_start));
+    while (p < end) {
+        const auto rest = static_cast<unsigned>(end - p);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window + (p - window_start)));
+        store_vector(out, bytes);
+        const unsigned mask = special_mask_of(bytes, sp.a, sp.b, sp.c, false) & ((1u << rest) - 1);
+        const size_t plain = mask == 0 ? rest : static_cast<size_t>(__builtin_ctz(mask));
+        out += plain;
+        p += plain;
+        if (mask != 0 && (out = escape(out, static_cast<unsigned char>(*p++))) == nullptr)
+            return nullptr;
+    }
+    return out;
+}
+
+// What the scan of a line's text stops at for JSON: exactly the ASCII
+// bytes that is_plain_json_byte does not pass (the bytes from 0x80 on are
+// parts of well-formed characters there, and pass as they are).
+constexpr bool json_scan_stops_at(unsigned char c)
+{
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
+constexpr bool json_scan_follows_the_rule()
+{
+    for (unsigned c = 0; c < 0x80; c++)
+        if (json_scan_stops_at(static_cast<unsigned char>(c)) == is_plain_json_byte(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+static_assert(json_scan_follows_the_rule());
+
 } // namespace
 
 char *put_json_text(char *out, std::string_view s)
 {
     *out++ = '"';
-    size_t plain = 0;
-    for (size_t at = next_special(s, 0, '"', '\\'); at < s.size(); at = next_special(s, plain, '"', '\\')) {
-        out = put_bytes(out, s.substr(plain, at - plain));
-        out = put_json_escape(out, static_cast<unsigned char>(s[at]));
-        plain = at + 1;
-    }
-    out = put_bytes(out, s.substr(plain));
+    const text_specials specials('"', '\\', '"');
+    out = put_scanned(out, s.data(), s.data() + s.size(), specials,
+                      [](char *at, unsigned char c) { return put_json_escape(at, c); });
     *out++ = '"';
     return out;
 }
 
 char *put_xml_line_text(char *out, std::string_view s)
 {
-    size_t plain = 0;
-    for (size_t at = next_special(s, 0, '&', '<', '>'); at < s.size(); at = next_special(s, plain, '&', '<', '>')) {
-        const auto c = static_cast<unsigned char>(s[at]);
+    const text_specials specials('&', '<', '>');
+    return put_scanned(out, s.data(), s.data() + s.size(), specials, [](char *at, unsigned char c) -> char * {
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return nullptr;
-        out = put_bytes(out, s.substr(plain, at - plain));
-        out = put_bytes(out, xml_form_of(c, s.substr(at, 1)));
-        plain = at + 1;
-    }
-    return put_bytes(out, s.substr(plain));
+        const char itself = static_cast<char>(c);
+        return put_bytes(at, xml_form_of(c, std::string_view(&itself, 1)));
+    });
 }
 
 void append_json_string(std::string &out, std::string_view s)

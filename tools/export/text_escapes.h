@@ -28,16 +28,26 @@ inline bool is_plain_json(std::string_view s)
 }
 
 // Copies s to out (which has room for it) and returns the end: the short
-// pieces of a record byte by byte, which costs less than a call.
+// pieces of a record by two overlapping moves of a fixed size (of 8 or 4
+// bytes, or three single bytes), which costs less than a call.
 inline char *put_bytes(char *out, std::string_view s)
 {
-    if (s.size() >= 16) {
-        std::memcpy(out, s.data(), s.size());
-        return out + s.size();
+    const size_t n = s.size();
+    const char *p = s.data();
+    if (n >= 16) {
+        std::memcpy(out, p, n);
+    } else if (n >= 8) {
+        std::memcpy(out, p, 8);
+        std::memcpy(out + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, p, 4);
+        std::memcpy(out + n - 4, p + n - 4, 4);
+    } else if (n > 0) {
+        out[0] = p[0];
+        out[n / 2] = p[n / 2];
+        out[n - 1] = p[n - 1];
     }
-    for (const char c : s)
-        *out++ = c;
-    return out;
+    return out + n;
 }
 
 // s as a JSON string, quotes included: '"', '\\' and the control
@@ -48,13 +58,18 @@ void append_json_string(std::string &out, std::string_view s);
 // UTF-8 by the converter's own rule (every character comes from its UTF-8
 // encoder; the fuzz target and the agreement harness check the output for
 // it): only '"', '\\' and the control characters need a look, and the
-// bytes between them are found 16 at a time and copied as they are. It is
-// written at out, which has room for json_text_room(s.size()) bytes;
-// returns the end of what was written.
+// bytes between them are copied 16 at a time, a whole vector stored
+// before it is looked at. It is written at out, which has room for
+// json_text_room(s.size()) bytes; returns the end of what was written.
 char *put_json_text(char *out, std::string_view s);
+
+// Bytes beyond the end of what put_json_text and put_xml_line_text write
+// that they may store to (and leave as they please).
+constexpr size_t text_vector_slack = 16;
+
 constexpr size_t json_text_room(size_t bytes)
 {
-    return 6 * bytes + 2; // every byte "\u00XX" at worst, and the quotes
+    return 6 * bytes + 2 + text_vector_slack; // every byte "\u00XX" at worst, and the quotes
 }
 
 // s as XML character data (also fit for an attribute value in double
@@ -65,12 +80,12 @@ constexpr size_t json_text_room(size_t bytes)
 char *put_xml_text(char *out, std::string_view s);
 constexpr size_t xml_text_room(size_t bytes)
 {
-    return 6 * bytes; // every byte "&quot;" at worst
+    return 6 * bytes + text_vector_slack; // every byte "&quot;" at worst
 }
 
 // The same for a line's text from the converter (well-formed UTF-8, see
 // put_json_text), which is element content: & < > escaped, the bytes
-// between them found 16 at a time.
+// between them copied 16 at a time as put_json_text copies them.
 char *put_xml_line_text(char *out, std::string_view s);
 
 // The length of the well-formed UTF-8 character at s[at], or 0 when the
