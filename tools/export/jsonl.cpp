@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "export.h"
@@ -50,41 +49,6 @@ std::string parts_of_work(const work_names &names)
 
 constexpr std::string_view head_false = ",\"head\":false,\"text\":", head_true = ",\"head\":true,\"text\":",
                            after_citation = "},\"passage\":";
-
-// True when the n bytes at a and b are the same: 16 at a time, the last
-// 16 overlapping those before; fewer by two overlapping words.
-inline bool same_bytes(const char *a, const char *b, size_t n)
-{
-    const auto same_words = [](const char *x, const char *y, size_t count, auto word) {
-        decltype(word) x1, y1, x2, y2;
-        std::memcpy(&x1, x, sizeof word);
-        std::memcpy(&y1, y, sizeof word);
-        std::memcpy(&x2, x + count - sizeof word, sizeof word);
-        std::memcpy(&y2, y + count - sizeof word, sizeof word);
-        return ((x1 ^ y1) | (x2 ^ y2)) == 0;
-    };
-    if (n < 16) {
-        if (n >= 8)
-            return same_words(a, b, n, uint64_t{});
-        if (n >= 4)
-            return same_words(a, b, n, uint32_t{});
-        return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-    }
-    const auto differ = [](const char *x, const char *y) {
-        const __m128i vx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
-        const __m128i vy = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(vx, vy)) != 0xFFFF;
-    };
-    for (size_t i = 0; i + 16 < n; i += 16)
-        if (differ(a + i, b + i))
-            return false;
-    return !differ(a + n - 16, b + n - 16);
-}
-
-inline bool same_text(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
-}
 
 // The parts of a record that stay while the values of the levels above
 // the lowest do, which is for most records of a work: a record is they

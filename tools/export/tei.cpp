@@ -64,7 +64,7 @@ private:
     std::string text(std::string_view s, const char *what);
     char *put_text(char *out, std::string_view s, const char *what, std::string_view passage = {}, bool line = false);
     void put_line(const cited_record &r, std::string_view before, std::string_view after);
-    void put_lowest(const cited_record &r, std::string_view lowest);
+    void put_lowest(const cited_record &r, std::string_view lowest, std::string_view before);
     void open_div(std::string_view token, std::string_view value);
     void close_unit();
     void close_divs_from(size_t depth);
@@ -207,13 +207,16 @@ void tei::open_div(std::string_view token, std::string_view value)
 }
 
 // A verse line, <l n="LOWEST">TEXT</l>, or the first line of a prose
-// unit, <p n="LOWEST">TEXT, written straight into the batch.
-void tei::put_lowest(const cited_record &r, std::string_view lowest)
+// unit, <p n="LOWEST">TEXT, after what closes the unit before it (before),
+// written straight into the batch.
+void tei::put_lowest(const cited_record &r, std::string_view lowest, std::string_view before)
 {
     const std::string_view start = verse_ ? "<l n=\"" : "<p n=\"", end = verse_ ? "</l>\n" : "";
-    char *out = batch_.room_for(start.size() + xml_text_room(lowest.size()) + 2 + xml_text_room(r.text.size()) + end.size());
+    char *out = batch_.room_for(before.size() + start.size() + xml_text_room(lowest.size()) + 2
+                                + xml_text_room(r.text.size()) + end.size());
+    out = put_bytes(out, before);
     out = put_bytes(out, start);
-    out = put_text(out, lowest, "a citation");
+    out = is_plain_xml(lowest) ? put_bytes(out, lowest) : put_text(out, lowest, "a citation");
     *out++ = '"';
     *out++ = '>';
     out = put_text(out, r.text, "the text of", r.passage, true);
@@ -238,7 +241,7 @@ std::string tei::record(const cited_record &r)
     // the new ones open.
     const size_t depth = r.values.empty() ? 0 : r.values.size() - 1;
     size_t same = 0;
-    while (same < open_divs_.size() && same < depth && open_divs_[same] == r.values[same])
+    while (same < open_divs_.size() && same < depth && same_text(open_divs_[same], r.values[same]))
         same++;
     if (same < open_divs_.size())
         close_divs_from(same);
@@ -252,14 +255,17 @@ std::string tei::record(const cited_record &r)
     if (r.heading) {
         close_unit();
         put_line(r, div_has_content_ ? "<ab type=\"head\">" : "<head>", div_has_content_ ? "</ab>\n" : "</head>\n");
-    } else if (!verse_ && open_unit_ == r.passage) {
+    } else if (!verse_ && same_text(open_unit_, r.passage)) {
         put_line(r, "\n<lb/>", "");
     } else {
+        // A prose unit closes the one before it (close_unit) in the same
+        // piece of the batch.
+        std::string_view before;
         if (!verse_) {
-            close_unit();
-            open_unit_ = r.passage;
+            before = open_unit_.empty() ? "" : "</p>\n";
+            open_unit_.assign(r.passage);
         }
-        put_lowest(r, lowest);
+        put_lowest(r, lowest, before);
         div_has_content_ = true;
     }
     if (!problem_.empty())

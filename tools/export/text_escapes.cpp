@@ -142,6 +142,20 @@ template <typename Escape>
 char *put_scanned(char *out, const char *p, const char *end, const text_specials &sp, Escape escape)
 {
     const char *begin = p;
+    // Two vectors at a time while no special is in them, then one.
+    while (end - p >= 32) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+        store_vector(out, first);
+        store_vector(out + 16, second);
+        const unsigned mask = special_mask_of(first, sp.a, sp.b, sp.c, false)
+                              | special_mask_of(second, sp.a, sp.b, sp.c, false) << 16;
+        const size_t plain = mask == 0 ? 32 : static_cast<size_t>(__builtin_ctz(mask));
+        out += plain;
+        p += plain;
+        if (mask != 0 && (out = escape(out, static_cast<unsigned char>(*p++))) == nullptr)
+            return nullptr;
+    }
     while (end - p >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         store_vector(out, bytes);
@@ -250,7 +264,7 @@ char *put_xml_text(char *out, std::string_view s)
     size_t plain = 0;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"') {
+        if (is_plain_xml_byte(c)) {
             i++;
             continue;
         }

@@ -4,7 +4,10 @@
 // always well-formed.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -50,6 +53,41 @@ inline char *put_bytes(char *out, std::string_view s)
     return out + n;
 }
 
+// True when the n bytes at a and b are the same: 16 at a time, the last
+// 16 overlapping those before; fewer by two overlapping words.
+inline bool same_bytes(const char *a, const char *b, size_t n)
+{
+    const auto same_words = [](const char *x, const char *y, size_t count, auto word) {
+        decltype(word) x1, y1, x2, y2;
+        std::memcpy(&x1, x, sizeof word);
+        std::memcpy(&y1, y, sizeof word);
+        std::memcpy(&x2, x + count - sizeof word, sizeof word);
+        std::memcpy(&y2, y + count - sizeof word, sizeof word);
+        return ((x1 ^ y1) | (x2 ^ y2)) == 0;
+    };
+    if (n < 16) {
+        if (n >= 8)
+            return same_words(a, b, n, uint64_t{});
+        if (n >= 4)
+            return same_words(a, b, n, uint32_t{});
+        return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+    }
+    const auto differ = [](const char *x, const char *y) {
+        const __m128i vx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
+        const __m128i vy = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(vx, vy)) != 0xFFFF;
+    };
+    for (size_t i = 0; i + 16 < n; i += 16)
+        if (differ(a + i, b + i))
+            return false;
+    return !differ(a + n - 16, b + n - 16);
+}
+
+inline bool same_text(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
+}
+
 // s as a JSON string, quotes included: '"', '\\' and the control
 // characters below U+0020 escaped (\n, \t, ... or \u00XX).
 void append_json_string(std::string &out, std::string_view s);
@@ -70,6 +108,23 @@ constexpr size_t text_vector_slack = 16;
 constexpr size_t json_text_room(size_t bytes)
 {
     return 6 * bytes + 2 + text_vector_slack; // every byte "\u00XX" at worst, and the quotes
+}
+
+// A byte that XML character data (and an attribute value in double
+// quotes) holds as it is, with no escape and no UTF-8 check: ASCII from
+// the blank on, not one of & < > ".
+constexpr bool is_plain_xml_byte(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"';
+}
+
+// True when s is all such bytes: its XML text is s itself.
+inline bool is_plain_xml(std::string_view s)
+{
+    for (const char c : s)
+        if (!is_plain_xml_byte(static_cast<unsigned char>(c)))
+            return false;
+    return true;
 }
 
 // s as XML character data (also fit for an attribute value in double
