@@ -18,18 +18,45 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-
-#include <unicode/ustring.h>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include "morva/morva.h"
+#include "ucs2_decoder.h"
 
 namespace py = pybind11;
 
 namespace {
+
+// The cores this process may run on (its affinity, which taskset and
+// container limits narrow), at least one.
+size_t usable_cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Asks for transparent huge pages for the whole 2 MiB pages inside
+// [data, data + size) before they are first touched: a large buffer
+// then costs a fault per 2 MiB rather than per 4 KiB when it is filled
+// and when it is freed. Only advice: where the kernel has none to give
+// (or huge pages are off), nothing changes.
+void advise_huge_pages(void *data, size_t size)
+{
+    constexpr uintptr_t huge_page = uintptr_t{1} << 21;
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+    const uintptr_t last = (start + size) & ~(huge_page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+}
 
 // What a part of UTF-8 text holds, if it is well-formed: its characters
 // (the bytes that are no continuation bytes) and its highest byte, by
@@ -56,20 +83,6 @@ utf8_facts facts_of(std::string_view bytes)
 Py_UCS4 widest_of(unsigned char highest)
 {
     return highest < 0x80 ? 0x7F : highest < 0xC4 ? 0xFF : highest < 0xF0 ? 0xFFFF : 0x10FFFF;
-}
-
-// Decodes bytes, which must be count characters below U+10000, into out
-// (ICU's decoder: UTF-16 is then one unit a character); false for bytes
-// that are no well-formed UTF-8 or hold another count.
-bool decode_two_byte_units(std::string_view bytes, uint16_t *out, size_t count)
-{
-    if (bytes.size() > static_cast<size_t>(INT32_MAX) || count > static_cast<size_t>(INT32_MAX))
-        return false;
-    UErrorCode error = U_ZERO_ERROR;
-    int32_t written = 0;
-    u_strFromUTF8(reinterpret_cast<UChar *>(out), static_cast<int32_t>(count), &written, bytes.data(),
-                  static_cast<int32_t>(bytes.size()), &error);
-    return U_SUCCESS(error) && static_cast<size_t>(written) == count; // a warning: the units fill out exactly
 }
 
 // The text decoded in parts by a few threads at once, while the converter
@@ -104,6 +117,7 @@ public:
         text_ = py::reinterpret_steal<py::object>(made);
         room_ = room;
         units_ = static_cast<uint16_t *>(PyUnicode_DATA(made));
+        advise_huge_pages(units_, room * sizeof(uint16_t));
     }
     ~parallel_decoder() { stop(); }
     parallel_decoder(const parallel_decoder &) = delete;
@@ -251,7 +265,7 @@ private:
     void decode(part &p, size_t first)
     {
         p.in_place = first + p.count <= room_ && p.widest <= 0xFFFF &&
-                     decode_two_byte_units(p.bytes, units_ + first, p.count);
+                     ucs2_decoder::decode(p.bytes, units_ + first, p.count);
         if (!p.in_place)
             return;
         // The bytes' room serves a later part (its pages are in place).
@@ -292,7 +306,7 @@ private:
                     write_part(*parts_[i], made);
         };
         const py::gil_scoped_release unlocked;
-        const size_t writers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        const size_t writers = std::clamp<size_t>(usable_cores(), 1, 8);
         const size_t per_thread = std::max<size_t>(1, (parts_.size() + writers - 1) / writers);
         std::vector<std::thread> threads;
         for (size_t first = per_thread; first < parts_.size(); first += per_thread) {
@@ -328,17 +342,20 @@ private:
     void start_workers()
     {
         try {
-            // Decoding takes some three times the converter's time: up to
-            // six workers keep up with it, leaving the converter a core.
-            const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 3, 8) - 2;
+            // Decoding, with the first touch of the str's pages, takes
+            // about twice the converter's time: up to six workers keep up
+            // with it, each on a core the converter does not need (on
+            // fewer cores they share them).
+            const size_t workers = std::clamp<size_t>(usable_cores(), 2, 7) - 1;
             while (threads_.size() < workers)
                 threads_.emplace_back([this] { work(); });
         } catch (const std::system_error &) {
         }
     }
 
-    // Lets the workers finish what is waiting, and waits for them; then
-    // decodes in this thread whatever no worker took.
+    // Lets the workers finish what is waiting, this thread taking parts
+    // beside them (all of them where no worker could be started), and
+    // waits for them.
     void stop()
     {
         {
@@ -346,10 +363,10 @@ private:
             stopping_ = true;
             ready_.notify_all();
         }
+        work();
         for (std::thread &t : threads_)
             if (t.joinable())
                 t.join();
-        work();
     }
 
     py::object text_; // the str decoded into, units of two bytes

@@ -8,6 +8,8 @@ set(MORVA_PYTHON_DIR ${CMAKE_BINARY_DIR}/python/morva)
 pybind11_add_module(_morva NO_EXTRAS ${CMAKE_SOURCE_DIR}/python/_morva.cpp)
 set_target_properties(_morva PROPERTIES CXX_VISIBILITY_PRESET hidden)
 target_link_libraries(_morva PRIVATE morva_library)
+# The library's decoder of UTF-8 into the two-byte units of a str.
+target_include_directories(_morva PRIVATE ${CMAKE_SOURCE_DIR}/library)
 # The converter's archive of ICU is not position-independent.
 set_target_properties(_morva PROPERTIES MORVA_SHARED_ICU ON
   LIBRARY_OUTPUT_DIRECTORY ${MORVA_PYTHON_DIR})

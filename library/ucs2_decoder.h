@@ -1,0 +1,29 @@
+// UTF-8 into two-byte units (UCS-2: every character below U+10000 one
+// unit), the form of a Python str of Greek text. The Python module decodes
+// the converter's text with it, part by part, straight into the str.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Not among the library's interfaces (namespace libmorva, which it exports):
+// the module's own, and the tests'.
+namespace ucs2_decoder {
+
+// Decodes bytes, which must be count characters below U+10000, into
+// out[0, count). False for bytes that are no well-formed UTF-8, hold a
+// character beyond U+FFFF or another count of characters; out may then
+// hold anything in [0, count), and nothing beyond count is ever written.
+// ICU's decoder has the last word; on a processor with AVX-512 and VBMI2
+// (vpcompressb) whole 64-byte windows that are well-formed go by vector
+// steps first, each window checked whole before a unit of it is trusted.
+bool decode(std::string_view bytes, uint16_t *out, size_t count);
+
+// The same by ICU's decoder alone: what the vector steps must agree with.
+bool decode_by_icu(std::string_view bytes, uint16_t *out, size_t count);
+
+// Whether decode takes the vector steps on this processor.
+bool windows_available();
+
+} // namespace ucs2_decoder
