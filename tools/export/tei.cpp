@@ -67,6 +67,7 @@ private:
     void put_lowest(const cited_record &r, std::string_view lowest, std::string_view before);
     void open_div(std::string_view token, std::string_view value);
     void close_unit();
+    void keep_open_unit(std::string_view passage);
     void close_divs_from(size_t depth);
     std::string flush();
 
@@ -176,6 +177,16 @@ std::string tei::begin_work(const work_names &names)
     return flush();
 }
 
+// open_unit_ = passage: mostly the passage before it is as long (a line
+// number of as many digits), and its bytes are written over in place.
+void tei::keep_open_unit(std::string_view passage)
+{
+    if (open_unit_.size() == passage.size())
+        put_bytes(open_unit_.data(), passage);
+    else
+        open_unit_.assign(passage);
+}
+
 void tei::close_unit()
 {
     if (!open_unit_.empty())
@@ -263,7 +274,7 @@ std::string tei::record(const cited_record &r)
         std::string_view before;
         if (!verse_) {
             before = open_unit_.empty() ? "" : "</p>\n";
-            open_unit_.assign(r.passage);
+            keep_open_unit(r.passage);
         }
         put_lowest(r, lowest, before);
         div_has_content_ = true;

@@ -21,11 +21,26 @@ constexpr bool is_plain_json_byte(unsigned char c)
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
 
+// One entry per byte value: what a rule says of it, looked up in place of
+// asking the rule byte by byte.
+struct byte_table {
+    bool of[256];
+};
+template <bool (*rule)(unsigned char)>
+constexpr byte_table table_of()
+{
+    byte_table t{};
+    for (unsigned c = 0; c < 256; c++)
+        t.of[c] = rule(static_cast<unsigned char>(c));
+    return t;
+}
+inline constexpr byte_table plain_json_bytes = table_of<is_plain_json_byte>();
+
 // True when s is all such bytes: its JSON string is s in quotation marks.
 inline bool is_plain_json(std::string_view s)
 {
     for (const char c : s)
-        if (!is_plain_json_byte(static_cast<unsigned char>(c)))
+        if (!plain_json_bytes.of[static_cast<unsigned char>(c)])
             return false;
     return true;
 }
@@ -118,11 +133,13 @@ constexpr bool is_plain_xml_byte(unsigned char c)
     return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"';
 }
 
+inline constexpr byte_table plain_xml_bytes = table_of<is_plain_xml_byte>();
+
 // True when s is all such bytes: its XML text is s itself.
 inline bool is_plain_xml(std::string_view s)
 {
     for (const char c : s)
-        if (!is_plain_xml_byte(static_cast<unsigned char>(c)))
+        if (!plain_xml_bytes.of[static_cast<unsigned char>(c)])
             return false;
     return true;
 }
