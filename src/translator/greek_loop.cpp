@@ -551,14 +551,15 @@ loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
     // Not with --lower-case, whose letters the kernels' tables (built for
     // the upper-case letters of the rules) do not know.
-    // Nor with the decomposed forms of --nfd, longer than the kernels'
-    // form entries.
-    const bool kernel_may_run = opt_lower_case == 0 && !nfd_from_decomposed_forms();
+    const bool kernel_may_run = opt_lower_case == 0;
     const greek_window_kernel kernel = kernel_may_run ? greek_window_kernel_in_use() : nullptr;
     loop_line_writer writer{{write_prefixed_line}, lines_of_run(line_mode), input_buffer + from, input_buffer + to};
     if (kernel == nullptr)
         return greek_pair_loop(from, to, out, line_mode, writer.lines);
-    const window_form_table &forms = uses_tonos_forms() ? tonos_window_forms : window_forms;
+    // The decomposed forms of --nfd whatever -U says, as the pair loop.
+    const window_form_table &forms = nfd_from_decomposed_forms() ? decomposed_window_forms
+                                     : uses_tonos_forms()        ? tonos_window_forms
+                                                                 : window_forms;
     prefixed_line_writer *const prefixed_lines = line_mode == LINES_PREFIXED ? &writer : nullptr;
     for (;;) {
         const loop_room room = room_of_loop(input_buffer + from, input_buffer + to, output_buffer + out, KERNEL_STORE);

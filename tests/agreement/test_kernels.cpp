@@ -79,44 +79,63 @@ struct kernel_run {
     int32_t line_starts;
 };
 
-kernel_run run_kernel(text_kernel kernel, int32_t from, int32_t limit)
+kernel_run run_kernel(text_kernel kernel, int32_t from, int32_t limit, const window_form_table &forms)
 {
     const greek_window_kernel take = greek_window_for(kernel);
-    const kernel_cursor c = take(input_buffer + from, input_buffer + limit, output_buffer, window_forms, true, nullptr);
+    const kernel_cursor c = take(input_buffer + from, input_buffer + limit, output_buffer, forms, true, nullptr);
     return {static_cast<int32_t>(c.p - input_buffer) - from, static_cast<int32_t>(c.out - output_buffer), c.line_starts};
+}
+
+// The bytes that a kernel leaves to the pair loop, each placed in the
+// middle of ordinary text (a NUL after a consonant: after a vowel it
+// belongs to the vowel's diacritics); with the decomposed forms of --nfd
+// also the runs out of canonical order, two diacritics of one field, a NUL
+// in a run, the sets that decompose otherwise (no such character), a
+// capital with diacritics after its letter or of a letter that is no
+// vowel.
+const std::vector<std::string> RULE_BYTES = {"$", "&", "\"", "-", "#", "[", "*S", "S1", "S)", "*$", "N)", "A)/=|+",
+                                             "\x81", "\x80\x80", "N" + std::string(1, '\0')};
+const std::vector<std::string> DECOMPOSED_RULE_BYTES = {
+    "A/)", "W|=", "H=(", "A)(", "I/+", "O//", "A)" + std::string(1, '\0') + "/", "E=", "O|", "R/", "U|", "A+",
+    "*A)", "*)B", "*)/E="};
+
+void expect_kernel_stops_before_rule_bytes(text_kernel kernel, const window_form_table &forms,
+                                           const std::vector<std::string> &rule_bytes)
+{
+    const int32_t at = 100;
+    place(ORDINARY, at);
+    const int32_t end = at + static_cast<int32_t>(ORDINARY.size());
+    const kernel_run whole = run_kernel(kernel, at, end, forms);
+    // All but the last window's worth.
+    EXPECT_GT(whole.taken, static_cast<int32_t>(ORDINARY.size()) - 64 - 8);
+    EXPECT_EQ(whole.line_starts, 2);
+    EXPECT_GT(whole.out, whole.taken);
+    for (const std::string &rule : rule_bytes) {
+        for (const size_t where : {size_t{20}, size_t{70}, size_t{131}}) {
+            const std::string text = ORDINARY.substr(0, where) + rule + ORDINARY.substr(where);
+            place(text, at);
+            const kernel_run r = run_kernel(kernel, at, at + static_cast<int32_t>(text.size()), forms);
+            EXPECT_LE(r.taken, static_cast<int32_t>(where)) << agreement::show(rule) << " at " << where;
+            // A clean cut: no diacritic, and never inside a capital.
+            const unsigned char next = input_buffer[at + r.taken];
+            EXPECT_FALSE(is_greek_diacritic(next)) << agreement::show(rule) << " at " << where;
+            EXPECT_NE(input_buffer[at + r.taken - 1], '*') << agreement::show(rule) << " at " << where;
+        }
+    }
 }
 
 TEST(Kernels, TakeOrdinaryTextAndStopBeforeEveryRuleByte)
 {
-    const int32_t at = 100;
-    // The bytes that a kernel leaves to the pair loop, each placed in the
-    // middle of ordinary text (a NUL after a consonant: after a vowel it
-    // belongs to the vowel's diacritics).
-    const std::vector<std::string> rule_bytes = {"$", "&", "\"", "-", "#", "[", "*S", "S1", "S)", "*$", "N)", "A)/=|+",
-                                                 "\x81", "\x80\x80", "N" + std::string(1, '\0')};
+    std::vector<std::string> decomposed_rule_bytes = RULE_BYTES;
+    decomposed_rule_bytes.insert(decomposed_rule_bytes.end(), DECOMPOSED_RULE_BYTES.begin(),
+                                 DECOMPOSED_RULE_BYTES.end());
     for (const text_kernel kernel : agreement::kernels_to_compare()) {
         if (kernel == text_kernel::off)
             continue;
         SCOPED_TRACE(text_kernel_name(kernel));
-        place(ORDINARY, at);
-        const int32_t end = at + static_cast<int32_t>(ORDINARY.size());
-        const kernel_run whole = run_kernel(kernel, at, end);
-        // All but the last window's worth.
-        EXPECT_GT(whole.taken, static_cast<int32_t>(ORDINARY.size()) - 64 - 8);
-        EXPECT_EQ(whole.line_starts, 2);
-        EXPECT_GT(whole.out, whole.taken);
-        for (const std::string &rule : rule_bytes) {
-            for (const size_t where : {size_t{20}, size_t{70}, size_t{131}}) {
-                const std::string text = ORDINARY.substr(0, where) + rule + ORDINARY.substr(where);
-                place(text, at);
-                const kernel_run r = run_kernel(kernel, at, at + static_cast<int32_t>(text.size()));
-                EXPECT_LE(r.taken, static_cast<int32_t>(where)) << agreement::show(rule) << " at " << where;
-                // A clean cut: no diacritic, and never inside a capital.
-                const unsigned char next = input_buffer[at + r.taken];
-                EXPECT_FALSE(is_greek_diacritic(next)) << agreement::show(rule) << " at " << where;
-                EXPECT_NE(input_buffer[at + r.taken - 1], '*') << agreement::show(rule) << " at " << where;
-            }
-        }
+        expect_kernel_stops_before_rule_bytes(kernel, window_forms, RULE_BYTES);
+        SCOPED_TRACE("the decomposed forms of --nfd");
+        expect_kernel_stops_before_rule_bytes(kernel, decomposed_window_forms, decomposed_rule_bytes);
     }
 }
 
@@ -128,7 +147,8 @@ std::string mixed_text(std::mt19937 &random, size_t size)
     static const std::vector<std::string> pieces = {
         "A", "E", "H", "I", "O", "U", "W", "R", "S", "N", "K", "T", "L", "P", " ", " ", " ", ",", ".", ":", "'",
         ")", "(", "/", "\\", "=", "|", "+", "*", "*", "S", "\x80", "\x80", "\"", "-", "1", "3", "$", "&", "_",
-        "a", "s", std::string(1, '\0'), "\x81", "\x80\x80", "QEA\\ ", "*)/A", "*A)/", "*)AXILH=OS "};
+        "a", "s", std::string(1, '\0'), "\x81", "\x80\x80", "QEA\\ ", "*)/A", "*A)/", "*)AXILH=OS ",
+        "W)=|", "W=|", "A/)", "*(/H|", "*)B", "*(R", "I+/", "E="};
     std::string text;
     while (text.size() < size)
         text += pieces[random() % pieces.size()];
@@ -144,7 +164,8 @@ TEST(Kernels, MixedTextAgreesWithTheReference)
     std::mt19937 random(23);
     for (int round = 0; round < 24; round++) {
         const std::string input = work + mixed_text(random, 2 * INPUT_SIZE + static_cast<size_t>(round) * 61);
-        for (const Words &words : {Words{}, Words{"-U"}, Words{"-N"}, Words{"-b", "-x", "-z"}, Words{"-r"}})
+        for (const Words &words : {Words{}, Words{"-U"}, Words{"-N"}, Words{"-b", "-x", "-z"}, Words{"-r"},
+                                   Words{"--nfd"}, Words{"-U", "-b", "-x", "-z", "--nfd"}})
             agreement::expect_same_as_reference(input, words, "round " + std::to_string(round));
     }
 }
@@ -175,7 +196,7 @@ TEST(Kernels, PrefixedLineStartsAgreeWithTheReference)
         const std::string input = work + prefixed_lines_text(random, 3 * INPUT_SIZE + static_cast<size_t>(round) * 37);
         for (const Words &words : {Words{"-b", "-x", "-z"}, Words{"-x", "-z"}, Words{"-r", "-x", "-z"},
                                    Words{"-N", "-y", "-z"}, Words{"-U", "-b", "-x", "-z"}, Words{"-Z", "%!" + long_text + "%z"},
-                                   Words{"-b", "-x", "-z", "--nfc"}})
+                                   Words{"-b", "-x", "-z", "--nfc"}, Words{"-b", "-x", "-z", "--nfd"}})
             agreement::expect_same_as_reference(input, words, "round " + std::to_string(round));
     }
 }

@@ -276,9 +276,86 @@ HWY_INLINE window_bytes read_window(byte_tag d, const unsigned char *p, const bl
     return {bytes, around(d, values, m), bits};
 }
 
+// The lanes whose value has a bit of field.
+HWY_INLINE uint64_t in_field(byte_tag d, byte_vector values, uint8_t field)
+{
+    return bits_of(d, hn::Ne(hn::And(values, hn::Set(d, field)), hn::Zero(d)));
+}
+
+// With the forms written byte by byte (marks_by_byte), the diacritics
+// whose marks would not follow the one before in canonical order: a
+// diacritic after a diacritic of its own field or a later one, or beside
+// a NUL, which has no field.
+HWY_INLINE uint64_t marks_out_of_order(byte_tag d, const window_bytes &w)
+{
+    const class_bits &c = w.bits;
+    const uint64_t first = in_field(d, w.values.v, WINDOW_MARK_FIELDS[0]);
+    const uint64_t second = in_field(d, w.values.v, WINDOW_MARK_FIELDS[1]);
+    const uint64_t third = in_field(d, w.values.v, WINDOW_MARK_FIELDS[2]);
+    const uint64_t in_order = (c.back<1>(first) & (second | third)) | (c.back<1>(second) & third);
+    return c.diacritic & c.back<1>(c.diacritic) & ~in_order;
+}
+
+#if HWY_TARGET == HWY_AVX3_DL
+HWY_INLINE byte_vector form_byte(byte_tag d, const window_form_planes &planes, size_t k, const form_keys &keys);
+#endif
+
+// The vowels (small or capital) whose entry is empty: with the forms
+// written byte by byte, the sets whose decomposed form is not the letter
+// and the marks.
+HWY_INLINE uint64_t vowels_without_form(byte_tag d, const form_keys &keys, const window_form_table &forms)
+{
+#if HWY_TARGET == HWY_AVX3_DL
+    return bits_of(d, hn::And(keys.vowel, hn::Eq(form_byte(d, forms.planes, 0, keys), hn::Zero(d))));
+#else
+    alignas(64) uint16_t index[WINDOW_MAX];
+    store_index(d, keys.rows, keys.columns, index);
+    uint64_t empty = 0;
+    for (uint64_t vowels = bits_of(d, keys.vowel); vowels != 0; vowels &= vowels - 1) {
+        const int lane = std::countr_zero(vowels);
+        if (forms.entry[index[lane]] == 0)
+            empty |= uint64_t{1} << lane;
+    }
+    return empty;
+#endif
+}
+
+// With the forms written byte by byte, a capital's letter is written at
+// its "*", ahead of the marks of the diacritics between them, and nothing
+// at its own place. Its column is not needed there: every set of the
+// letter that has a form has the bare letter's (vowels_without_form has
+// checked the set at the letter's own place).
+HWY_INLINE form_keys letters_at_stars(byte_tag d, const class_bits &c, uint64_t capital, const form_keys &keys,
+                                      const block_moves &m)
+{
+    using b = class_bits;
+    const uint64_t dia = c.diacritic;
+    const uint64_t at1 = c.star & b::ahead<1>(capital);
+    const uint64_t at2 = c.star & b::ahead<1>(dia) & b::ahead<2>(capital);
+    const uint64_t at3 = c.star & b::ahead<1>(dia) & b::ahead<2>(dia) & b::ahead<3>(capital);
+    const uint64_t at4 = c.star & b::ahead<1>(dia) & b::ahead<2>(dia) & b::ahead<3>(dia) & b::ahead<4>(capital);
+    const lanes_around rows = around(d, keys.rows, m);
+    const byte_mask letter = mask_of(d, capital);
+    byte_vector moved = hn::IfThenZeroElse(letter, keys.rows);
+    moved = hn::IfThenElse(mask_of(d, at1), ahead<1>(d, rows), moved);
+    moved = hn::IfThenElse(mask_of(d, at2), ahead<2>(d, rows), moved);
+    moved = hn::IfThenElse(mask_of(d, at3), ahead<3>(d, rows), moved);
+    moved = hn::IfThenElse(mask_of(d, at4), ahead<4>(d, rows), moved);
+    const uint64_t vowel = c.vowel;
+    const uint64_t moved_vowel = (vowel & ~capital) | (at1 & b::ahead<1>(vowel)) | (at2 & b::ahead<2>(vowel))
+                                 | (at3 & b::ahead<3>(vowel)) | (at4 & b::ahead<4>(vowel));
+    return {moved, hn::IfThenZeroElse(letter, keys.columns), mask_of(d, moved_vowel)};
+}
+
 // Classifies the window at p: which bytes its tables settle, and the keys
-// of their forms.
-HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, const block_moves &m, uint8_t line_class)
+// of their forms. With the forms written byte by byte (MarksByByte), it
+// settles no capital with diacritics after the letter, nor one of a
+// letter that is no vowel with diacritics before it (its character has
+// none of them), no diacritic out of order and no vowel without a form;
+// and it writes each capital's letter at its "*" (letters_at_stars).
+template <bool MarksByByte>
+HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, const block_moves &m, uint8_t line_class,
+                                        const window_form_table &forms)
 {
     const window_bytes w = read_window(d, p, m, line_class);
     const class_bits &c = w.bits;
@@ -305,8 +382,14 @@ HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, cons
     const byte_vector rows_of =
         hn::Or(hn::And(w.bytes, hn::Set(d, 0x7F)), hn::IfThenElseZero(mask_of(d, capital), hn::Set(d, 0x80)));
     const uint64_t settled = c.fixed | c.vowel | sigma | with_letter | line | capital;
-    return {settled | star_with_letter(c), ~(c.diacritic | capital) & c.lanes, line,
-            {rows_of, columns, mask_of(d, c.vowel)}};
+    window_masks r{settled | star_with_letter(c), ~(c.diacritic | capital) & c.lanes, line,
+                   {rows_of, columns, mask_of(d, c.vowel)}};
+    if constexpr (MarksByByte) {
+        const uint64_t marked_capital = capital & (b::ahead<1>(c.diacritic) | (c.back<1>(c.diacritic) & ~c.vowel));
+        r.taken &= ~(marked_capital | marks_out_of_order(d, w) | vowels_without_form(d, r.keys, forms));
+        r.keys = letters_at_stars(d, c, capital, r.keys, m);
+    }
+    return r;
 }
 
 // The cut of a window: the last clean byte at or before the first byte
@@ -418,9 +501,9 @@ HWY_INLINE bool take_prefixed_line(prefixed_line_writer &lines, const unsigned c
     return go_on;
 }
 
-kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *limit, char *out,
-                                 const window_form_table &forms, bool plain_lines,
-                                 prefixed_line_writer *prefixed_lines)
+template <bool MarksByByte>
+kernel_cursor take_windows(const unsigned char *p, const unsigned char *limit, char *out,
+                           const window_form_table &forms, bool plain_lines, prefixed_line_writer *prefixed_lines)
 {
     const byte_tag d;
     const size_t lanes = hn::Lanes(d);
@@ -436,7 +519,7 @@ kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *li
     // last clean byte.
     const uint64_t before_last = (uint64_t{1} << (lanes - 1)) - 1;
     while (limit - p >= static_cast<ptrdiff_t>(lanes)) {
-        window_masks masks = classify_window(d, p, moves, line_class);
+        window_masks masks = classify_window<MarksByByte>(d, p, moves, line_class, forms);
         masks.taken &= ~masks.line | lines_taken;
         const uint64_t clean = masks.clean;
         if ((~masks.taken & before_last) == 0 && clean > 1) [[likely]] {
@@ -466,6 +549,15 @@ kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *li
             break;
     }
     return {p, out, line_starts};
+}
+
+kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *limit, char *out,
+                                 const window_form_table &forms, bool plain_lines,
+                                 prefixed_line_writer *prefixed_lines)
+{
+    if (forms.marks_by_byte)
+        return take_windows<true>(p, limit, out, forms, plain_lines, prefixed_lines);
+    return take_windows<false>(p, limit, out, forms, plain_lines, prefixed_lines);
 }
 
 } // namespace HWY_NAMESPACE

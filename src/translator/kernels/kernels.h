@@ -5,9 +5,7 @@
 //
 // Contract of a Greek window kernel (extends loops.h):
 //   - It is entered at p where the Greek loop may start: state GREEK, no
-//     overlay open, no --lower-case,
-//     not the decomposed forms of --nfd (nfd_from_decomposed_forms), which
-//     its form entries cannot hold, nothing held back, every byte before p
+//     overlay open, no --lower-case, nothing held back, every byte before p
 //     taken (p is never a chunk's first byte). It treats the bytes before p as unknown.
 //   - It reads the bytes [p, limit] (limit itself included, as look-ahead),
 //     never beyond, where limit is the end of the loop's room (room_of_loop
@@ -18,6 +16,13 @@
 //     in the window, "S" whose form the next byte decides, or, with
 //     plain_lines, LEAD_NEXT_LINE followed by a text byte; all as the
 //     rule functions and the tables built from them give.
+//   - With the decomposed forms of --nfd (forms.marks_by_byte,
+//     nfd_from_decomposed_forms) it writes each letter bare and each
+//     diacritic as its mark, a capital's letter at its "*": so it takes a
+//     vowel's run only where the run is in canonical order and the set
+//     decomposes into the letter and those marks, and no capital with
+//     diacritics after the letter or of a letter that is no vowel; the
+//     rest it leaves to the pair loop, as the bytes that need the rules.
 //   - With prefixed_lines (line starts with a prefix; plain_lines is then
 //     false), at LEAD_NEXT_LINE followed by a text byte, every byte before
 //     it taken and written, it calls prefixed_lines->write and goes on at

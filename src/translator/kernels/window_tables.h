@@ -113,15 +113,28 @@ struct window_form_planes {
     alignas(64) std::array<std::array<uint8_t, 256>, WINDOW_PLANES> other{};
 };
 
+// The forms of --nfd (nfd_from_decomposed_forms) are written a byte at a
+// time as well: a vowel or capital writes its bare letter, and each
+// diacritic after a small vowel its own combining mark, so that a vowel
+// and its run come out as its decomposed form where the run is written in
+// canonical order (marks_by_byte; see window_mark_field). A vowel whose
+// set decomposes otherwise has an empty form in these tables, which a
+// kernel leaves to the pair loop.
 struct window_form_table {
     std::array<uint32_t, 256 * WINDOW_COLUMNS> entry{};
     window_form_planes planes{};
+    bool marks_by_byte = false;
     constexpr window_form_table(const vowel_form_table &vowels, const vowel_form_table &capitals);
+    constexpr window_form_table(const decomposed_vowel_table &vowels, const decomposed_vowel_table &capitals);
+    constexpr void fill_other_rows();
     constexpr void fill_planes();
 };
 
 extern const window_form_table window_forms;
 extern const window_form_table tonos_window_forms;
+// With the decomposed forms of --nfd, whatever -U says (NFD takes both to
+// the same forms).
+extern const window_form_table decomposed_window_forms;
 
 // The place of a vowel in accented_chars (the row of its vowel forms).
 constexpr size_t window_vowel_place(int32_t b)
@@ -132,7 +145,8 @@ constexpr size_t window_vowel_place(int32_t b)
     return v;
 }
 
-constexpr uint32_t window_entry_of(const utf8_form &form)
+// A form (utf8_form, or decomposed_form of at most four bytes) as an entry.
+template <class Form> constexpr uint32_t window_entry_of(const Form &form)
 {
     uint32_t bytes = 0;
     for (int32_t i = 0; i < form.length; i++)
@@ -140,22 +154,97 @@ constexpr uint32_t window_entry_of(const utf8_form &form)
     return bytes | static_cast<uint32_t>(form.length) << WINDOW_LENGTH_SHIFT;
 }
 
+// The diacritic fields of a set in the order in which marks_of_set writes
+// their marks (breathing or diaeresis, accent, iota subscript): a run of
+// diacritics written in this order, one of each field at most, writes its
+// marks, each diacritic's own, in canonical order (window_tables.cpp
+// checks every such run against the decomposed forms).
+inline constexpr std::array<uint8_t, 3> WINDOW_MARK_FIELDS = {0x03, 0x0C, 0x10};
+
+// The field of a diacritic's value, -1 for none (NUL).
+constexpr int32_t window_mark_field(int32_t value)
+{
+    for (size_t f = 0; f < WINDOW_MARK_FIELDS.size(); f++)
+        if ((value & WINDOW_MARK_FIELDS[f]) != 0)
+            return static_cast<int32_t>(f);
+    return -1;
+}
+
+// The mark of a diacritic byte alone (none for NUL).
+constexpr utf8_form window_mark_of(int32_t b)
+{
+    return utf8_form_of(marks_of_set(greek_accent_steps.step[static_cast<size_t>(b)] & ACCENT_READ_MASK)[0]);
+}
+
+// True when the decomposed form of the vowel of a row with a set is its
+// letter (the form with no diacritics) and then the marks of the set, as
+// marks_of_set lists them.
+constexpr bool is_letter_and_marks(const decomposed_vowel_table &forms, size_t row, int32_t set)
+{
+    decomposed_form expected = forms.form[row][0];
+    for (const int32_t mark : marks_of_set(set)) {
+        const utf8_form m = utf8_form_of(mark);
+        for (int32_t i = 0; i < m.length; i++)
+            expected.bytes[static_cast<size_t>(expected.length++)] = m.bytes[static_cast<size_t>(i)];
+    }
+    const decomposed_form &form = forms.form[row][static_cast<size_t>(set)];
+    return form.length == expected.length && form.bytes == expected.bytes;
+}
+
+// The entry of a vowel in a column: its form; with the decomposed forms,
+// its letter where the form is the letter and the marks, else none.
+constexpr uint32_t window_vowel_entry(const vowel_form_table &forms, size_t row, size_t set)
+{
+    return window_entry_of(forms.form[row][set]);
+}
+
+constexpr uint32_t window_vowel_entry(const decomposed_vowel_table &forms, size_t row, size_t set)
+{
+    return is_letter_and_marks(forms, row, static_cast<int32_t>(set)) ? window_entry_of(forms.form[row][0]) : 0;
+}
+
 constexpr window_form_table::window_form_table(const vowel_form_table &vowels, const vowel_form_table &capitals)
+{
+    for (size_t b = 0; b < 128; b++)
+        if (window_class_of(static_cast<int32_t>(b)) & WINDOW_VOWEL)
+            for (size_t set = 0; set < WINDOW_COLUMNS; set++) {
+                const size_t vowel = VOWEL_ROW_FIRST + window_vowel_place(static_cast<int32_t>(b));
+                entry[b * WINDOW_COLUMNS + set] = window_vowel_entry(vowels, vowel, set);
+                entry[(128 + b) * WINDOW_COLUMNS + set] = window_vowel_entry(capitals, vowel, set);
+            }
+    fill_other_rows();
+}
+
+constexpr window_form_table::window_form_table(const decomposed_vowel_table &vowels,
+                                               const decomposed_vowel_table &capitals)
+{
+    marks_by_byte = true;
+    for (size_t b = 0; b < 128; b++) {
+        const auto byte = static_cast<int32_t>(b);
+        if (window_class_of(byte) & WINDOW_VOWEL)
+            for (size_t set = 0; set < WINDOW_COLUMNS; set++) {
+                const size_t vowel = VOWEL_ROW_FIRST + window_vowel_place(byte);
+                entry[b * WINDOW_COLUMNS + set] = window_vowel_entry(vowels, vowel, set);
+                entry[(128 + b) * WINDOW_COLUMNS + set] = window_vowel_entry(capitals, vowel, set);
+            }
+        if (window_class_of(byte) & WINDOW_DIACRITIC)
+            entry[b * WINDOW_COLUMNS] = window_entry_of(window_mark_of(byte));
+    }
+    fill_other_rows();
+}
+
+// The rows of every byte but the vowels and the diacritics: the letters of
+// capitals, the sigma, the fixed characters, the plain line start.
+constexpr void window_form_table::fill_other_rows()
 {
     for (size_t b = 0; b < 128; b++) {
         const int32_t byte = static_cast<int32_t>(b);
         const uint8_t c = window_class_of(byte);
         uint32_t *row = &entry[b * WINDOW_COLUMNS];
         uint32_t *capital_row = &entry[(128 + b) * WINDOW_COLUMNS];
-        const size_t vowel = VOWEL_ROW_FIRST + window_vowel_place(byte);
-        for (size_t set = 0; set < WINDOW_COLUMNS; set++) {
-            if (c & WINDOW_VOWEL) {
-                row[set] = window_entry_of(vowels.form[vowel][set]);
-                capital_row[set] = window_entry_of(capitals.form[vowel][set]);
-            } else if (window_value_of(byte) & WINDOW_CAPITAL_LETTER) {
+        if ((c & WINDOW_VOWEL) == 0 && (window_value_of(byte) & WINDOW_CAPITAL_LETTER) != 0)
+            for (size_t set = 0; set < WINDOW_COLUMNS; set++)
                 capital_row[set] = window_entry_of(utf8_form_of(capital_character(byte, 0)));
-            }
-        }
         if (c & WINDOW_SIGMA) {
             row[0] = window_entry_of(SMALL_SIGMA_FORM);
             row[1] = window_entry_of(FINAL_SIGMA_FORM);
