@@ -7,6 +7,8 @@
 #include "state.h"
 #include "utf8.h"
 
+static_assert(LINE_TEXT_WIDTH == CITATION_WIDTH, "a line's citation texts are rows of the table");
+
 line_citation current_line_citation()
 {
     line_citation c{};
@@ -40,7 +42,7 @@ void pass_record_text(int32_t to)
 // clears it at the start of a run.
 line_citation empty_line_citation()
 {
-    static const char empty[] = "";
+    static const char empty[LINE_TEXT_WIDTH] = {};
     line_citation c{};
     c.author = empty;
     c.work = empty;
@@ -70,10 +72,13 @@ void open_leading_record(int32_t end)
         open_record(false, 0);
 }
 
+// The rest of the text goes with the close, in place: most records are
+// one piece, which the sink then reads where the converter wrote it.
 void close_record()
 {
-    pass_record_text(optr);
-    record_sink->close(record_sink->context, record_title_code != 0, record_hyphen_joined != 0);
+    const int32_t rest = std::max(optr - record_text_from, 0);
+    record_sink->close(record_sink->context, output_buffer + record_text_from, rest, record_title_code != 0,
+                       record_hyphen_joined != 0);
     record_noted = 0;
 }
 

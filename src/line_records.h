@@ -28,6 +28,11 @@
 // Levels v, w, x, y and z: the levels below the work, outermost first.
 inline constexpr int32_t LINE_LEVELS = 5;
 
+// Every text of a line's citation is a row of this many bytes, its
+// characters ended by a NUL within it: a reader may compare or copy the
+// row whole (the bytes after the NUL are of no meaning).
+inline constexpr int32_t LINE_TEXT_WIDTH = 32;
+
 // The citation of a line, read from the citation table when the line opens.
 // The texts point into the table: valid during the sink's open call only.
 struct line_citation {
@@ -42,18 +47,25 @@ struct line_citation {
 };
 
 // Where the records go. The calls of one record come in the order open,
-// text (any number of pieces, which joined make its text), close.
+// text (any number of pieces), close, which brings the rest of the text:
+// the pieces and the rest joined make the record's text.
 struct line_record_sink {
     // A line opens. after_line_start is false only for text that came
     // before the first line start of the input (no ID code before it),
     // whose citation is the empty table (numbers 0, texts empty).
     void (*open)(void *context, const line_citation &citation, bool after_line_start);
-    // A piece of the line's text (may be nullptr when the text is not wanted).
+    // A piece of the line's text that leaves the output buffer before the
+    // line ends (a line across a write-out of the buffer, an overlay mark
+    // after the line feed): valid during the call only. May be nullptr
+    // when the text is not wanted.
     void (*text)(void *context, const char *bytes, int32_t count);
-    // The line ends. heading: the line holds the title code "{1".
+    // The line ends. rest, rest_count: the text after the pieces given to
+    // text, which is the whole text of most lines; the bytes stay in place
+    // in the output buffer during the call, so a reader takes them there
+    // without a copy. heading: the line holds the title code "{1".
     // hyphen_joined: with -N, the line ended in a hyphen that the
     // converter dropped to join the word with the next line's text.
-    void (*close)(void *context, bool heading, bool hyphen_joined);
+    void (*close)(void *context, const char *rest, int32_t rest_count, bool heading, bool hyphen_joined);
     void *context;
 };
 

@@ -383,12 +383,13 @@ inline void append_record_text(void *context, const char *bytes, int32_t count)
     static_cast<std::string *>(context)->append(bytes, static_cast<size_t>(count));
 }
 
-inline void record_closed(void *context, bool, bool)
+inline void record_closed(void *context, const char *rest, int32_t rest_count, bool, bool)
 {
     auto &run = *static_cast<record_run *>(context);
     if (!run.open)
         run.fault = "a record closed twice";
     run.open = false;
+    run.text.append(rest, static_cast<size_t>(rest_count));
     if (normalise_record_text(run.text.data(), static_cast<int32_t>(run.text.size()), append_record_text,
                               &run.joined)
         != 0)

@@ -52,9 +52,10 @@ void append_to(void *context, const char *bytes, int32_t count)
     static_cast<std::string *>(context)->append(bytes, static_cast<size_t>(count));
 }
 
-void closed(void *context, bool heading, bool hyphen_joined)
+void closed(void *context, const char *rest, int32_t rest_count, bool heading, bool hyphen_joined)
 {
     record &r = static_cast<records *>(context)->back();
+    r.raw.append(rest, static_cast<size_t>(rest_count));
     r.heading = heading;
     r.hyphen_joined = hyphen_joined;
     ASSERT_EQ(normalise_record_text(r.raw.data(), static_cast<int32_t>(r.raw.size()), append_to, &r.text), 0);

@@ -64,7 +64,7 @@ void line_opened(void *context, const line_citation &, bool)
     work.last = current_citation();
 }
 
-void line_closed(void *, bool, bool) {}
+void line_closed(void *, const char *, int32_t, bool, bool) {}
 
 // One call of the block scanner over a piece (or the rest of it).
 void scan_piece(scan_state &s, int32_t end)

@@ -135,9 +135,11 @@ private:
     const work_names *names_ = nullptr;
     std::string urn_;
     int32_t unit_level_ = -1;
-    std::vector<records::line_record> lines_;
+    bool gathering_ = false;             // a unit's lines are being gathered
+    records::line_record first_;         // the unit's first line (its text in text_)
+    bool last_hyphen_joined_ = false;    // the unit's last line ended in a dropped hyphen
     cited_record cited_;
-    std::string text_;
+    std::string text_;                   // the unit's texts joined so far
 };
 
 // A writer of one format. begin_work opens a work's output (a file or, for

@@ -11,64 +11,106 @@ namespace records {
 
 namespace {
 
+// The texts of a citation that a record holds: author, work, v..z.
+constexpr size_t CITATION_TEXTS = 2 + LINE_LEVELS;
+
 struct gathering {
     line_record record;
-    std::string raw;
+    // The rows of the citation texts that record's strings were made from:
+    // from line to line most of a citation stays the same, and a compare
+    // of the rows whole costs less than a look at each text.
+    std::array<std::array<char, LINE_TEXT_WIDTH>, CITATION_TEXTS> rows{};
+    std::string pieces; // the text given before the close (a record across a write-out)
+    std::string normal; // the text the normaliser made, where it changed it
+    std::string_view source; // the text handed to the normaliser
     const std::function<void(const line_record &)> *each;
     bool failed = false;
 };
 
-// Sets to to from, unless it holds it already: from line to line most of
-// a citation stays the same (most level texts are empty), and a look at
-// its few bytes costs less than a copy. (The compare takes in the NUL
-// that ends to's bytes, so that a longer from differs.)
-inline void take_text(std::string &to, const char *from)
+// True when a word of 8 bytes holds a NUL.
+inline bool has_nul(uint64_t word)
 {
-    if (to.empty() ? from[0] != '\0' : std::strncmp(to.c_str(), from, to.size() + 1) != 0)
-        to = from;
+    return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
+}
+
+// True when row holds the text of kept: the same bytes up to and with the
+// NUL that ends kept's text (most texts are a few bytes, or none).
+inline bool same_row(const std::array<char, LINE_TEXT_WIDTH> &kept, const char *row)
+{
+    for (size_t i = 0; i < LINE_TEXT_WIDTH; i += sizeof(uint64_t)) {
+        uint64_t a, b;
+        std::memcpy(&a, kept.data() + i, sizeof a);
+        std::memcpy(&b, row + i, sizeof b);
+        if (a != b)
+            return false;
+        if (has_nul(a))
+            return true;
+    }
+    return true;
+}
+
+// Sets to to the text of row, unless the row is the one to was made from.
+inline void take_text(std::string &to, std::array<char, LINE_TEXT_WIDTH> &kept, const char *row)
+{
+    if (same_row(kept, row))
+        return;
+    std::memcpy(kept.data(), row, LINE_TEXT_WIDTH);
+    to.assign(row, strnlen(row, LINE_TEXT_WIDTH));
 }
 
 void opened(void *context, const line_citation &c, bool after_line_start)
 {
     gathering &g = *static_cast<gathering *>(context);
     line_record &r = g.record;
-    take_text(r.author, c.author);
-    take_text(r.work, c.work);
-    for (int32_t i = 0; i < LINE_LEVELS; i++) {
-        r.levels[static_cast<size_t>(i)].number = c.number[i];
-        take_text(r.levels[static_cast<size_t>(i)].text, c.text[i]);
+    take_text(r.author, g.rows[0], c.author);
+    take_text(r.work, g.rows[1], c.work);
+    for (size_t i = 0; i < LINE_LEVELS; i++) {
+        r.levels[i].number = c.number[i];
+        take_text(r.levels[i].text, g.rows[2 + i], c.text[i]);
     }
     r.used_levels = c.levels;
     r.after_line_start = after_line_start;
-    g.raw.clear();
 }
 
 void text_piece(void *context, const char *bytes, int32_t count)
 {
-    static_cast<gathering *>(context)->raw.append(bytes, static_cast<size_t>(count));
+    static_cast<gathering *>(context)->pieces.append(bytes, static_cast<size_t>(count));
 }
 
-// The normalised text of a record goes to its text. What the normaliser
-// leaves as it is comes back as the gathered text itself, in one piece:
-// that is taken over, not copied.
+// The normalised text of a record. What the normaliser leaves as it is
+// comes back as the source itself, in one piece: the record's text is then
+// the source, with no copy.
 void append_text(void *context, const char *bytes, int32_t count)
 {
     gathering &g = *static_cast<gathering *>(context);
-    if (g.record.text.empty() && bytes == g.raw.data() && static_cast<size_t>(count) == g.raw.size())
-        g.record.text.swap(g.raw);
-    else
-        g.record.text.append(bytes, static_cast<size_t>(count));
+    const std::string_view piece(bytes, static_cast<size_t>(count));
+    if (g.record.text.empty() && g.normal.empty() && piece.data() == g.source.data()
+        && piece.size() == g.source.size()) {
+        g.record.text = piece;
+        return;
+    }
+    if (g.normal.empty())
+        g.normal.assign(g.record.text); // a source taken whole, then more: never so far
+    g.normal.append(piece);
+    g.record.text = g.normal;
 }
 
-void closed(void *context, bool heading, bool hyphen_joined)
+void closed(void *context, const char *rest, int32_t rest_count, bool heading, bool hyphen_joined)
 {
     gathering &g = *static_cast<gathering *>(context);
     g.record.heading = heading;
     g.record.hyphen_joined = hyphen_joined;
-    g.record.text.clear();
-    if (normalise_record_text(g.raw.data(), static_cast<int32_t>(g.raw.size()), append_text, &g) != 0)
+    g.source = std::string_view(rest, static_cast<size_t>(rest_count));
+    if (!g.pieces.empty()) {
+        g.pieces.append(g.source);
+        g.source = g.pieces;
+    }
+    g.record.text = {};
+    g.normal.clear();
+    if (normalise_record_text(g.source.data(), static_cast<int32_t>(g.source.size()), append_text, &g) != 0)
         g.failed = true;
     (*g.each)(g.record);
+    g.pieces.clear();
 }
 
 // Reads the option words as morva's command line does. True when they are

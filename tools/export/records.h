@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "line_records.h"
@@ -34,7 +35,10 @@ struct line_record {
     bool after_line_start = true;        // false: text before any ID code
     bool heading = false;                // the line holds the title code
     bool hyphen_joined = false;          // with -N: a line-end hyphen was dropped
-    std::string text;                    // as converted, in the form asked for
+    // As converted, in the form asked for: most often the bytes where the
+    // converter wrote them. Valid during the call that gives the record
+    // only: a reader that keeps a record keeps a copy of its text.
+    std::string_view text;
 };
 
 struct conversion {

@@ -22,9 +22,27 @@ void unit_gatherer::begin_work(const work_names &names, const std::string &work_
     names_ = &names;
     urn_ = work_urn;
     unit_level_ = unit_level;
-    lines_.clear();
+    gathering_ = false;
     cited_ = cited_record(); // nothing of the last work's citations is kept
 }
+
+namespace {
+
+// True when line is of the unit that first opened: its levels down to the
+// unit's are the same.
+bool same_unit(const records::line_record &first, const records::line_record &line, const work_names &names,
+               int32_t unit_level)
+{
+    for (int32_t i = 0; i <= unit_level; i++) {
+        const auto level = static_cast<size_t>(names.levels[static_cast<size_t>(i)].level);
+        if (first.levels[level].number != line.levels[level].number
+            || first.levels[level].text != line.levels[level].text)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void unit_gatherer::take(const records::line_record &line, const emit &each)
 {
@@ -34,37 +52,32 @@ void unit_gatherer::take(const records::line_record &line, const emit &each)
         each(cited_);
         return;
     }
-    // A unit goes on while the levels down to the unit's stay the same.
-    if (!lines_.empty()) {
-        const records::line_record &first = lines_.front();
-        for (int32_t i = 0; i <= unit_level_; i++) {
-            const auto level = static_cast<size_t>(names_->levels[static_cast<size_t>(i)].level);
-            if (first.levels[level].number != line.levels[level].number ||
-                first.levels[level].text != line.levels[level].text) {
-                end_work(each);
-                break;
-            }
-        }
+    if (gathering_ && !same_unit(first_, line, *names_, unit_level_))
+        end_work(each);
+    // The texts are joined as they come (a line's text is valid during
+    // the call only): by a blank, or directly where the converter dropped
+    // a line-end hyphen.
+    if (!gathering_) {
+        first_ = line;
+        first_.text = {};
+        text_.clear();
+        gathering_ = true;
+    } else if (!last_hyphen_joined_) {
+        text_ += ' ';
     }
-    lines_.push_back(line);
+    text_ += line.text;
+    last_hyphen_joined_ = line.hyphen_joined;
 }
 
-// The unit gathered so far, as one record: its lines' texts joined by a
-// blank, or directly where the converter dropped a line-end hyphen.
+// The unit gathered so far, as one record, cited down to the unit.
 void unit_gatherer::end_work(const emit &each)
 {
-    if (lines_.empty())
+    if (!gathering_)
         return;
-    text_.clear();
-    for (size_t i = 0; i < lines_.size(); i++) {
-        if (i > 0 && !lines_[i - 1].hyphen_joined)
-            text_ += ' ';
-        text_ += lines_[i].text;
-    }
-    cite_levels(lines_.front(), *names_, urn_, static_cast<size_t>(unit_level_) + 1, cited_);
+    cite_levels(first_, *names_, urn_, static_cast<size_t>(unit_level_) + 1, cited_);
     cited_.text = text_;
     each(cited_);
-    lines_.clear();
+    gathering_ = false;
 }
 
 } // namespace exporter

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace exporter {
 
@@ -15,27 +16,30 @@ cts_names cts_of(language lang)
 
 namespace {
 
-// The value of a level (export.h), appended to out.
-void append_level_value(std::string &out, const records::level_value &level, bool heading_lowest)
+// A level's value is at most the digits of a number and a level's text.
+constexpr size_t LEVEL_VALUE_ROOM = 16 + LINE_TEXT_WIDTH;
+
+// The value of a level (export.h), written at out, which has room for
+// LEVEL_VALUE_ROOM bytes. Returns its length.
+size_t put_level_value(char *out, const records::level_value &level, bool heading_lowest)
 {
-    if ((heading_lowest || level.number == 0) && !level.text.empty()) {
-        out += level.text;
-        return;
+    const size_t text = level.text.size();
+    if ((heading_lowest || level.number == 0) && text != 0) {
+        std::memcpy(out, level.text.data(), text);
+        return text;
     }
-    char digits[16];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, level.number);
-    out.append(digits, end);
-    if (!level.text.empty())
-        out += level.text;
+    const auto [end, error] = std::to_chars(out, out + 16, level.number);
+    if (text != 0)
+        std::memcpy(end, level.text.data(), text);
+    return static_cast<size_t>(end - out) + text;
 }
 
 } // namespace
 
 std::string level_value(const records::level_value &level, bool heading_lowest)
 {
-    std::string value;
-    append_level_value(value, level, heading_lowest);
-    return value;
+    char value[LEVEL_VALUE_ROOM];
+    return std::string(value, put_level_value(value, level, heading_lowest));
 }
 
 namespace {
@@ -45,14 +49,26 @@ bool same_source(const level_source &source, const records::level_value &level, 
     return source.number == level.number && source.heading_lowest == heading_lowest && source.text == level.text;
 }
 
-// The first of the depth levels whose value r does not hold already: 0
-// when r was last cited for other names, another depth or another work.
-size_t first_changed_level(const records::line_record &line, const work_names &names, const std::string &work_urn,
-                           size_t depth, const cited_record &r)
+void keep_source(level_source &source, const records::level_value &level, bool heading_lowest)
 {
-    if (r.cited_names != &names || r.cited_work_urn != &work_urn || r.sources.size() != depth
-        || r.urn.size() <= work_urn.size())
-        return 0;
+    source.number = level.number;
+    if (source.text != level.text)
+        source.text = level.text;
+    source.heading_lowest = heading_lowest;
+}
+
+// True when r was cited last for these names, work URN and depth, so that
+// its values may be kept where their levels did not change.
+bool cited_for(const cited_record &r, const work_names &names, const std::string &work_urn, size_t depth)
+{
+    return r.cited_names == &names && r.cited_work_urn == &work_urn && r.sources.size() == depth
+           && r.urn.size() > work_urn.size();
+}
+
+// The first of the depth levels whose value r does not hold already.
+size_t first_changed_level(const records::line_record &line, const work_names &names, size_t depth,
+                           const cited_record &r)
+{
     size_t i = 0;
     while (i < depth) {
         const bool lowest = i + 1 == names.levels.size();
@@ -64,6 +80,26 @@ size_t first_changed_level(const records::line_record &line, const work_names &n
     return i;
 }
 
+// The value of level i, the last of r's, made again where it is as long
+// as before: written over the old one in the value, the passage and the
+// URN, with nothing moved. From line to line mostly the lowest level
+// alone changes, by one. False when the length differs.
+bool rewrite_last_value(const records::level_value &level, bool heading_lowest, size_t i, size_t work_urn_size,
+                        cited_record &r)
+{
+    char value[LEVEL_VALUE_ROOM];
+    const size_t length = put_level_value(value, level, heading_lowest);
+    std::string &old = r.values[i];
+    if (length != old.size())
+        return false;
+    const size_t at = r.value_ends[i] - length;
+    std::memcpy(old.data(), value, length);
+    std::memcpy(r.passage.data() + at, value, length);
+    std::memcpy(r.urn.data() + work_urn_size + 1 + at, value, length);
+    keep_source(r.sources[i], level, heading_lowest);
+    return true;
+}
+
 } // namespace
 
 void cite_levels(const records::line_record &line, const work_names &names, const std::string &work_urn,
@@ -72,9 +108,16 @@ void cite_levels(const records::line_record &line, const work_names &names, cons
     r.line = &line;
     r.heading = line.heading;
     depth = std::min(depth, names.levels.size());
-    const size_t kept = first_changed_level(line, names, work_urn, depth, r);
-    if (kept == depth && depth > 0)
+    const bool again = cited_for(r, names, work_urn, depth);
+    const size_t kept = again ? first_changed_level(line, names, depth, r) : 0;
+    if (again && kept == depth && depth > 0)
         return; // the same citation as the record before
+    const auto level_of = [&line, &names](size_t i) -> const records::level_value & {
+        return line.levels[static_cast<size_t>(names.levels[i].level)];
+    };
+    const auto heading_lowest = [&line, &names](size_t i) { return i + 1 == names.levels.size() && line.heading; };
+    if (again && kept + 1 == depth && rewrite_last_value(level_of(kept), heading_lowest(kept), kept, work_urn.size(), r))
+        return;
     if (kept == 0) {
         r.values.resize(depth);
         r.sources.resize(depth);
@@ -82,19 +125,13 @@ void cite_levels(const records::line_record &line, const work_names &names, cons
     }
     r.passage.resize(kept == 0 ? 0 : r.value_ends[kept - 1]);
     for (size_t i = kept; i < depth; i++) {
-        const bool heading_lowest = i + 1 == names.levels.size() && line.heading;
-        const records::level_value &level = line.levels[static_cast<size_t>(names.levels[i].level)];
-        std::string &value = r.values[i];
-        value.clear();
-        append_level_value(value, level, heading_lowest);
-        level_source &source = r.sources[i];
-        source.number = level.number;
-        if (source.text != level.text)
-            source.text = level.text;
-        source.heading_lowest = heading_lowest;
+        char value[LEVEL_VALUE_ROOM];
+        const size_t length = put_level_value(value, level_of(i), heading_lowest(i));
+        r.values[i].assign(value, length);
+        keep_source(r.sources[i], level_of(i), heading_lowest(i));
         if (i > 0)
             r.passage += '.';
-        r.passage += value;
+        r.passage.append(value, length);
         r.value_ends[i] = r.passage.size();
     }
     if (kept == 0) {
