@@ -77,7 +77,7 @@ char *open_line_at(char *out)
     return output_buffer + optr;
 }
 
-void take_plain_line_starts(int32_t count)
+void take_loop_line_starts(int32_t count)
 {
     if (count == 0)
         return;

@@ -72,9 +72,11 @@ inline constexpr int32_t OPEN_LINE_ROOM = 1 + OUTBUF_SIZE;
 char *open_line_at(char *out);
 
 // The line starts of count next-line codes that a text loop took, each
-// followed by a text byte and written by the loop as a bare line feed
-// (the options give no prefix): the ID steps and the count of line starts.
-void take_plain_line_starts(int32_t count);
+// followed by a text byte and written by the loop: as a bare line feed
+// (the options give no prefix), or as a copy of the kept line start
+// (copy_kept_line_start, where level z has no text). The ID steps and the
+// count of line starts.
+void take_loop_line_starts(int32_t count);
 
 // The block scanner's fast path for the ID code of an ordinary line: the
 // lone byte LEAD_NEXT_LINE followed by a text byte, with no code held from
@@ -129,15 +131,25 @@ inline void bump_kept_number(kept_line_start &kept)
         carry_kept_number(kept);
 }
 
-// One line start from the kept bytes at out (room for KEPT_LINE_MAX
-// bytes): the step of its next-line code, the count, and the kept bytes
-// one number higher. Returns the position after it.
-inline char *put_kept_line_start(char *out, kept_line_start &kept)
+// The text of one line start from the kept bytes at out (room for
+// KEPT_LINE_MAX bytes), and the kept bytes one number higher; the step of
+// its next-line code and the count are the caller's (a window kernel
+// counts its copies, and take_loop_line_starts takes them). Returns the
+// position after it.
+inline char *copy_kept_line_start(char *out, kept_line_start &kept)
 {
     std::memcpy(out, kept.bytes, KEPT_LINE_MAX);
-    next_line_step();
-    line_starts++;
     out += kept.length;
     bump_kept_number(kept);
     return out;
+}
+
+// One line start from the kept bytes at out (room for KEPT_LINE_MAX
+// bytes): its text, the step of its next-line code and the count.
+// Returns the position after it.
+inline char *put_kept_line_start(char *out, kept_line_start &kept)
+{
+    next_line_step();
+    line_starts++;
+    return copy_kept_line_start(out, kept);
 }

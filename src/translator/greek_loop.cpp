@@ -464,7 +464,7 @@ template <greek_forms Forms, bool LowerCase, int32_t LineMode>
     if (owed)
         give_back_held<LowerCase>(c, t::vowels(), LineMode != LINES_NONE);
     if constexpr (LineMode == LINES_PLAIN)
-        take_plain_line_starts(count_line_codes(c.start, c.p));
+        take_loop_line_starts(count_line_codes(c.start, c.p));
     return result_of_loop(c.p, c.out, c.limit);
 }
 
@@ -519,14 +519,19 @@ struct loop_line_writer : prefixed_line_writer {
 // KERNEL_STORE bytes past the forms before its limit.
 static_assert(KERNEL_STORE >= KEPT_LINE_MAX);
 
-bool write_prefixed_line(prefixed_line_writer &self, kernel_cursor &at, const unsigned char *&limit)
+bool write_prefixed_line(prefixed_line_writer &self, kernel_cursor &at, const unsigned char *&limit, int32_t &spare)
 {
     auto &writer = static_cast<loop_line_writer &>(self);
+    // The kernel's copies of the kept line start before this one.
+    take_loop_line_starts(at.line_starts);
+    at.line_starts = 0;
     greek_cursor c{at.p + 1, writer.start, writer.to, at.out, KEPT_LINE_COST};
     const bool go_on = take_prefixed_line(c, writer.lines, KERNEL_STORE);
     at.p = c.p;
     at.out = c.out;
-    limit = room_of_loop(c.p, writer.to, c.out, KERNEL_STORE).limit;
+    const loop_room room = room_of_loop(c.p, writer.to, c.out, KERNEL_STORE);
+    limit = room.limit;
+    spare = room.spare;
     return go_on && betastate == GREEK;
 }
 
@@ -553,7 +558,8 @@ loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
     // the upper-case letters of the rules) do not know.
     const bool kernel_may_run = opt_lower_case == 0;
     const greek_window_kernel kernel = kernel_may_run ? greek_window_kernel_in_use() : nullptr;
-    loop_line_writer writer{{write_prefixed_line}, lines_of_run(line_mode), input_buffer + from, input_buffer + to};
+    loop_line_writer writer{{nullptr, write_prefixed_line}, lines_of_run(line_mode), input_buffer + from, input_buffer + to};
+    writer.kept = &writer.lines.kept;
     if (kernel == nullptr)
         return greek_pair_loop(from, to, out, line_mode, writer.lines);
     // The decomposed forms of --nfd whatever -U says, as the pair loop.
@@ -565,7 +571,7 @@ loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
         const loop_room room = room_of_loop(input_buffer + from, input_buffer + to, output_buffer + out, KERNEL_STORE);
         const kernel_cursor k = kernel(input_buffer + from, room.limit, output_buffer + out, forms,
                                        line_mode == LINES_PLAIN, prefixed_lines);
-        take_plain_line_starts(k.line_starts);
+        take_loop_line_starts(k.line_starts);
         // A prefixed line start that left the text Roman ends the loop.
         if (betastate != GREEK)
             return result_of_loop(k.p, k.out, input_buffer + to);

@@ -159,7 +159,7 @@ template <int32_t LineMode, bool Windows>
     }
     finish_letters(c);
     if constexpr (LineMode == LINES_PLAIN)
-        take_plain_line_starts(plain_lines);
+        take_loop_line_starts(plain_lines);
     if (kept_lines_taken)
         start_new_line = 0;
     return result_of_loop(c.p, c.out, c.limit);

@@ -13,8 +13,10 @@
 #include <bit>
 #include <cstring>
 
+#include "line_start.h"
 #include "translator/kernels/kernels.h"
 #include "translator/kernels/window_tables.h"
+#include "translator/loops.h"
 #include "translator/kernels/window_vectors-inl.h"
 
 #if MORVA_KERNEL_TARGET
@@ -489,13 +491,32 @@ HWY_INLINE char *put_window(byte_tag d, const form_keys &keys, size_t count, con
 }
 #endif
 
-// A prefixed line start at the cut: every byte before it taken, so that
-// the loop's own step writes it and the kernel goes on after it.
-HWY_INLINE bool take_prefixed_line(prefixed_line_writer &lines, const unsigned char *&p, char *&out,
+// The prefixed line starts of a kernel run: the loop's writer, the spare
+// room past the limit for kept copies (none until write sets it), and the
+// copies made since write last took them.
+struct prefixed_line_run {
+    prefixed_line_writer *writer;
+    int32_t spare;
+    int32_t kept_copies;
+};
+
+// A prefixed line start at the cut, every byte before it taken: the kept
+// line start copied where it is ready and the spare room allows, else
+// written by the loop's own step; the kernel goes on after it.
+HWY_INLINE bool take_prefixed_line(prefixed_line_run &lines, const unsigned char *&p, char *&out,
                                    const unsigned char *&limit)
 {
-    kernel_cursor at{p, out, 0};
-    const bool go_on = lines.write(lines, at, limit);
+    kept_line_start &kept = *lines.writer->kept;
+    if (kept.ready && lines.spare >= KEPT_LINE_COST) [[likely]] {
+        out = copy_kept_line_start(out, kept);
+        p++;
+        lines.spare -= KEPT_LINE_COST;
+        lines.kept_copies++;
+        return true;
+    }
+    kernel_cursor at{p, out, lines.kept_copies};
+    const bool go_on = lines.writer->write(*lines.writer, at, limit, lines.spare);
+    lines.kept_copies = at.line_starts;
     p = at.p;
     out = at.out;
     return go_on;
@@ -514,6 +535,7 @@ kernel_cursor take_windows(const unsigned char *p, const unsigned char *limit, c
     // cut there.
     const uint64_t lines_taken = plain_lines ? ~uint64_t{0} : 0;
     int32_t line_starts = 0;
+    prefixed_line_run prefixed{prefixed_lines, 0, 0};
     // (p may lie past limit, where a capital read before it reached.)
     // All but the last lane: a window with no trouble there is cut at its
     // last clean byte.
@@ -533,13 +555,27 @@ kernel_cursor take_windows(const unsigned char *p, const unsigned char *limit, c
             p += taken;
             continue;
         }
+        // A prefixed line start with every byte before it taken: the cut is
+        // there. Its place comes from the line bits alone, so that the
+        // next window (at the text byte after it) is read and classified
+        // while this one is still being settled.
+        if (prefixed_lines != nullptr && masks.line != 0) {
+            const auto line = static_cast<size_t>(std::countr_zero(masks.line));
+            if ((~masks.taken & ((uint64_t{1} << line) - 1)) == 0) [[likely]] {
+                out = put_window(d, masks.keys, line, forms, out);
+                p += line;
+                if (!take_prefixed_line(prefixed, p, out, limit))
+                    break;
+                continue;
+            }
+        }
         const window_cut cut = cut_window(d, masks);
         out = put_window(d, masks.keys, cut.taken, forms, out);
         line_starts += plain_lines ? cut.line_starts : 0;
         p += cut.taken;
         // A prefixed line start at the cut (every byte before it taken).
         if (prefixed_lines != nullptr && ((masks.line >> cut.taken) & 1) != 0) {
-            if (!take_prefixed_line(*prefixed_lines, p, out, limit))
+            if (!take_prefixed_line(prefixed, p, out, limit))
                 break;
             continue;
         }
@@ -548,7 +584,7 @@ kernel_cursor take_windows(const unsigned char *p, const unsigned char *limit, c
         if (cut.taken == 0 || cut.first_trouble + WINDOW_TAIL < lanes)
             break;
     }
-    return {p, out, line_starts};
+    return {p, out, line_starts + prefixed.kept_copies};
 }
 
 kernel_cursor take_greek_windows(const unsigned char *p, const unsigned char *limit, char *out,

@@ -25,16 +25,21 @@
 //     rest it leaves to the pair loop, as the bytes that need the rules.
 //   - With prefixed_lines (line starts with a prefix; plain_lines is then
 //     false), at LEAD_NEXT_LINE followed by a text byte, every byte before
-//     it taken and written, it calls prefixed_lines->write and goes on at
-//     the text byte with the limit that write set, as at its own start
-//     (the bytes before count as unknown); where write returns false it
-//     hands back at the p that write left.
+//     it taken and written, it writes the line start and goes on at the
+//     text byte as at its own start (the bytes before count as unknown):
+//     while the run's kept line start is ready and the spare room allows,
+//     it copies that itself (copy_kept_line_start, KEPT_LINE_COST of the
+//     spare room each) and counts the copy; otherwise it calls
+//     prefixed_lines->write, with the copies counted so far, and goes on
+//     with the limit and the spare room that write set; where write
+//     returns false it hands back at the p that write left.
 //   - It hands back at a clean cut: the first byte not taken is no
 //     diacritic, and the byte before it is settled (nothing held back), so
 //     that the pair loop starts there as at its own start.
-//   - It changes nothing but output_buffer from out on; it returns the
-//     plain line starts it wrote, which the caller takes
-//     (take_plain_line_starts).
+//   - It changes nothing but output_buffer from out on and, with
+//     prefixed_lines, the kept line start; it returns the plain line
+//     starts it wrote, or the kept line starts it copied since the last
+//     call of write, which the caller takes (take_loop_line_starts).
 #pragma once
 
 #include <cstdint>
@@ -54,18 +59,25 @@ struct kernel_cursor {
     int32_t line_starts;
 };
 
-// The line starts with a prefix that a Greek kernel has the Greek loop
-// write: write is the loop's own step for a prefixed line start (the kept
-// line start, else open_line_at), which the kernel calls at a lone
-// next-line code and goes on after. It writes the line start of the code
-// at at.p, moves at.p past the code and at.out past the line start, and
-// sets limit to the room that is left (room_of_loop with KERNEL_STORE);
-// it returns false where the kernel hands back at at.p: before the code,
-// with nothing written, when the line start cannot be written there
-// (no room, a work header due), or after it when the line start left the
-// text Roman. The loop's own state follows it (loops.h).
+// The line starts with a prefix of a Greek kernel's run. kept is the
+// run's kept line start (line_start.h), which the kernel copies itself
+// while it is ready (never, where the options keep none). write is the
+// Greek loop's own step for a prefixed line start (the kept line start,
+// else open_line_at), which the kernel calls at a lone next-line code
+// when it copies no kept one, and goes on after. It first takes the
+// at.line_starts copies that the kernel made before (take_loop_line_starts;
+// at.line_starts is then 0), so that the citation table is up to date;
+// then it writes the line start of the code at at.p, moves at.p past the
+// code and at.out past the line start, and sets limit and spare to the
+// room that is left (room_of_loop with KERNEL_STORE); it returns false
+// where the kernel hands back at at.p: before the code, with nothing
+// written, when the line start cannot be written there (no room, a work
+// header due), or after it when the line start left the text Roman. The
+// loop's own state follows it (loops.h).
+struct kept_line_start;
 struct prefixed_line_writer {
-    bool (*write)(prefixed_line_writer &self, kernel_cursor &at, const unsigned char *&limit);
+    kept_line_start *kept;
+    bool (*write)(prefixed_line_writer &self, kernel_cursor &at, const unsigned char *&limit, int32_t &spare);
 };
 
 struct window_form_table;
@@ -95,7 +107,7 @@ using greek_window_kernel = kernel_cursor (*)(const unsigned char *p, const unsi
 //     clears accents.
 //   - It changes nothing but output_buffer from out on; it returns the
 //     plain line starts it wrote, which the caller takes
-//     (take_plain_line_starts).
+//     (take_loop_line_starts).
 using roman_window_kernel = kernel_cursor (*)(const unsigned char *p, const unsigned char *limit, char *out,
                                               bool plain_lines);
 
