@@ -9,6 +9,7 @@
 #include "id_code.h"
 #include "state.h"
 #include "translator/kernels/kernels.h"
+#include "translator/loops.h"
 #include "translator/translator.h"
 
 void choose_text_paths()
@@ -38,9 +39,11 @@ void choose_text_paths()
     }
     paths.keep_greek_lines = paths.greek_line_starts == LINES_PREFIXED && !records && line_start_can_be_kept(GREEK);
     paths.keep_roman_lines = paths.roman_line_starts == LINES_PREFIXED && !records && line_start_can_be_kept(ROMAN);
-    // The window kernel is chosen once per process, at the first run.
+    // The window kernel is chosen once per process, at the first run; the
+    // loops' kernels once per run.
     text_kernel_in_use();
-    paths.roman_windows = roman_window_kernel_in_use() != nullptr;
+    paths.greek_windows = greek_loop_kernel();
+    paths.roman_windows = roman_window_kernel_in_use();
     paths.chosen = true;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "translator/kernels/kernels.h"
+
 // ---------------------------------------------------------------------------
 // Sizes and constants
 // ---------------------------------------------------------------------------
@@ -127,7 +129,10 @@ struct text_path_choice {
     int32_t roman_line_starts; // the same for the Roman text loop
     bool keep_greek_lines;   // the Greek loop may keep its line start (line_start.h)
     bool keep_roman_lines;   // the same for the Roman loop
-    bool roman_windows;      // the Roman loop runs a window kernel (translator/kernels/kernels.h)
+    // The window kernels of the loops (translator/kernels/kernels.h),
+    // nullptr where a loop runs none: looked up once, not at every entry.
+    greek_window_kernel greek_windows;
+    roman_window_kernel roman_windows;
 };
 extern text_path_choice text_paths;
 

@@ -550,14 +550,19 @@ bool back_to_kernel(const loop_result &r, int32_t from, int32_t segment_end, int
 
 } // namespace
 
-// The window kernel and the pair loop in turn: the kernel takes what its
-// windows settle, the pair loop the bytes that need the rules.
-loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+greek_window_kernel greek_loop_kernel()
 {
     // Not with --lower-case, whose letters the kernels' tables (built for
     // the upper-case letters of the rules) do not know.
     const bool kernel_may_run = opt_lower_case == 0;
-    const greek_window_kernel kernel = kernel_may_run ? greek_window_kernel_in_use() : nullptr;
+    return kernel_may_run ? greek_window_kernel_in_use() : nullptr;
+}
+
+// The window kernel and the pair loop in turn: the kernel takes what its
+// windows settle, the pair loop the bytes that need the rules.
+loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+{
+    const greek_window_kernel kernel = text_paths.greek_windows;
     loop_line_writer writer{{nullptr, write_prefixed_line}, lines_of_run(line_mode), input_buffer + from, input_buffer + to};
     writer.kept = &writer.lines.kept;
     if (kernel == nullptr)

@@ -52,6 +52,7 @@
 #include "line_start.h"
 #include "state.h"
 #include "utf8.h"
+#include "translator/kernels/kernels.h"
 #include "translator/tables.h"
 
 // Why a loop stopped.
@@ -79,6 +80,10 @@ inline loop_result result_of_loop(const unsigned char *next, char *out, const un
 // line_mode (LINES_NONE, LINES_PLAIN, LINES_PREFIXED) whether and how it
 // takes the line starts of next-line codes.
 loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode);
+
+// The window kernel that the Greek loop runs with the options of the run
+// (text_paths.greek_windows), nullptr when none.
+greek_window_kernel greek_loop_kernel();
 
 // The Roman loop: state ROMAN, no overlay open; line_mode as above (only
 // with -r, where a line start leaves the text Roman).

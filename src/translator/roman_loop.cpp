@@ -175,12 +175,10 @@ loop_result roman_steps_alone(int32_t from, int32_t to, int32_t out, int32_t lin
     }
 }
 
-// The same with the window kernel in use, when there is one.
-[[gnu::noinline]] loop_result roman_steps_with_windows(int32_t from, int32_t to, int32_t out, int32_t line_mode)
+// The same with the run's window kernel.
+[[gnu::noinline]] loop_result roman_steps_with_windows(int32_t from, int32_t to, int32_t out, int32_t line_mode,
+                                                       roman_window_kernel kernel)
 {
-    const roman_window_kernel kernel = roman_window_kernel_in_use();
-    if (kernel == nullptr)
-        return roman_steps_alone(from, to, out, line_mode);
     switch (line_mode) {
     case LINES_NONE: return run_roman_loop<LINES_NONE, true>(from, to, out, kernel);
     case LINES_PLAIN: return run_roman_loop<LINES_PLAIN, true>(from, to, out, kernel);
@@ -192,8 +190,8 @@ loop_result roman_steps_alone(int32_t from, int32_t to, int32_t out, int32_t lin
 
 loop_result roman_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
-    // The kernel is looked up only where the run chose one.
-    if (text_paths.roman_windows)
-        return roman_steps_with_windows(from, to, out, line_mode);
+    // The kernel the run chose, if any (choose_text_paths).
+    if (text_paths.roman_windows != nullptr)
+        return roman_steps_with_windows(from, to, out, line_mode, text_paths.roman_windows);
     return roman_steps_alone(from, to, out, line_mode);
 }
