@@ -85,6 +85,45 @@ Py_UCS4 widest_of(unsigned char highest)
     return highest < 0x80 ? 0x7F : highest < 0xC4 ? 0xFF : highest < 0xF0 ? 0xFFFF : 0x10FFFF;
 }
 
+// The room of parts' bytes kept from one conversion for the next, a few
+// rooms of a part each: fresh room costs a page fault per 4 KiB in the
+// converting thread, where it delays the conversion itself, and the
+// allocator gives rooms of this size back to the system at once.
+class kept_rooms {
+public:
+    static constexpr size_t most = 8;
+
+    // A kept room, or an empty string when none is kept.
+    std::string take()
+    {
+        const std::lock_guard<std::mutex> held(mutex_);
+        if (rooms_.empty())
+            return {};
+        std::string room = std::move(rooms_.back());
+        rooms_.pop_back();
+        return room;
+    }
+    // Keeps room, emptied, if it is of size at least and fewer than most are kept.
+    void keep(std::string &&room, size_t size)
+    {
+        const std::lock_guard<std::mutex> held(mutex_);
+        if (room.capacity() < size || rooms_.size() >= most)
+            return;
+        room.clear();
+        rooms_.push_back(std::move(room));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> rooms_;
+};
+
+kept_rooms &rooms_between_conversions()
+{
+    static kept_rooms *kept = new kept_rooms(); // never freed: it outlives the interpreter's end
+    return *kept;
+}
+
 // The text decoded in parts by a few threads at once, while the converter
 // writes it: one thread alone decodes more slowly than the converter
 // writes. The pieces that come are gathered into parts of a megabyte or
@@ -119,7 +158,16 @@ public:
         units_ = static_cast<uint16_t *>(PyUnicode_DATA(made));
         advise_huge_pages(units_, room * sizeof(uint16_t));
     }
-    ~parallel_decoder() { stop(); }
+    ~parallel_decoder()
+    {
+        stop();
+        kept_rooms &kept = rooms_between_conversions();
+        kept.keep(std::move(gathered_), part_room);
+        for (std::string &room : spare_)
+            kept.keep(std::move(room), part_room);
+        for (const auto &p : parts_)
+            kept.keep(std::move(p->bytes), part_room);
+    }
     parallel_decoder(const parallel_decoder &) = delete;
     parallel_decoder &operator=(const parallel_decoder &) = delete;
 
@@ -129,7 +177,7 @@ public:
     {
         try {
             if (gathered_.size() + piece.size() > gathered_.capacity() && gathered_.size() + piece.size() > 65536)
-                gathered_.reserve(part_room);
+                give_part_room(gathered_);
             gathered_.append(piece);
             if (gathered_.size() >= part_size) {
                 hand_over(whole_characters(gathered_));
@@ -201,13 +249,25 @@ private:
             gathered_.swap(spare_.back());
             spare_.pop_back();
         }
-        gathered_.reserve(part_room);
+        give_part_room(gathered_);
         gathered_.assign(made->bytes, cut);
         made->bytes.resize(cut);
         made->index = parts_.size();
         parts_.push_back(std::move(made));
         waiting_.push_back(parts_.back().get());
         ready_.notify_one();
+    }
+
+    // Gives text the room of a part, kept from an earlier conversion
+    // where there is such room.
+    static void give_part_room(std::string &text)
+    {
+        if (text.capacity() >= part_room)
+            return;
+        std::string room = rooms_between_conversions().take();
+        room.reserve(part_room);
+        room.assign(text);
+        text.swap(room);
     }
 
     // Where the last character of piece that is whole ends.
