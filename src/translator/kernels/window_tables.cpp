@@ -147,12 +147,13 @@ constexpr void append_entry(decomposed_form &form, uint32_t entry)
 }
 
 // The forms a kernel writes byte by byte for the vowel at place v and the
-// run are the vowel's decomposed form with the run's set, wherever it takes
-// them.
-constexpr bool run_writes_decomposed_form(size_t v, const mark_run &run)
+// run (after a small vowel; for a capital, between its "*", where the
+// letter is written, and the letter) are the vowel's decomposed form with
+// the run's set, wherever it takes them.
+constexpr bool run_writes_decomposed_form(size_t v, const mark_run &run, bool capital)
 {
     const int32_t set = set_of_run(run);
-    const auto b = static_cast<size_t>(static_cast<unsigned char>(accented_chars[v]));
+    const auto b = static_cast<size_t>(static_cast<unsigned char>(accented_chars[v])) + (capital ? 128 : 0);
     const uint32_t letter = decomposed_window_forms.entry[b * WINDOW_COLUMNS + static_cast<size_t>(set)];
     if (!run_in_order(run) || letter == 0)
         return true;
@@ -160,11 +161,13 @@ constexpr bool run_writes_decomposed_form(size_t v, const mark_run &run)
     append_entry(written, letter);
     for (size_t i = 0; i < run.length; i++)
         append_entry(written, decomposed_window_forms.entry[static_cast<size_t>(run.bytes[i]) * WINDOW_COLUMNS]);
-    const decomposed_form &form = decomposed_vowels.form[VOWEL_ROW_FIRST + v][static_cast<size_t>(set)];
+    const decomposed_vowel_table &forms = capital ? decomposed_capitals : decomposed_vowels;
+    const decomposed_form &form = forms.form[VOWEL_ROW_FIRST + v][static_cast<size_t>(set)];
     return written.length == form.length && written.bytes == form.bytes;
 }
 
-// Every vowel with every run of up to three diacritics (NUL included).
+// Every vowel, small and capital, with every run of up to three
+// diacritics (NUL included).
 constexpr bool every_taken_run_writes_its_decomposed_form()
 {
     std::array<int32_t, 8> diacritics{};
@@ -182,7 +185,7 @@ constexpr bool every_taken_run_writes_its_decomposed_form()
             run.length = n >> 9;
             for (size_t i = 0; i < run.length; i++)
                 run.bytes[i] = diacritics[(n >> (3 * i)) & 7];
-            if (!run_writes_decomposed_form(v, run))
+            if (!run_writes_decomposed_form(v, run, false) || !run_writes_decomposed_form(v, run, true))
                 return false;
         }
     return true;
