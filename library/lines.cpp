@@ -66,7 +66,7 @@ struct line_citer {
 
     void take(const records::line_record &record);
     void begin_work(const records::line_record &first);
-    void give(const exporter::cited_record &r);
+    void give(const exporter::cited_record *r);
 };
 
 void line_citer::begin_work(const records::line_record &first)
@@ -91,17 +91,19 @@ void line_citer::take(const records::line_record &record)
         leading_bytes += record.text.size();
         return;
     }
-    const auto give_each = [this](const exporter::cited_record &r) { give(r); };
     if (!in_work || record.work != names.work_id) {
         if (in_work)
-            units.end_work(give_each);
+            give(units.end_work());
         begin_work(record);
     }
-    units.take(record, give_each);
+    give(units.take(record));
 }
 
-void line_citer::give(const exporter::cited_record &r)
+void line_citer::give(const exporter::cited_record *given)
 {
+    if (given == nullptr)
+        return;
+    const exporter::cited_record &r = *given;
     made.urn = r.urn;
     made.author_id = names.author_id;
     made.author_name = names.author_name;
@@ -197,7 +199,7 @@ lines_read read_lines(const std::string &path, const line_options &options,
     result.status = records::read_records(
         what, [&citer](const records::line_record &record) { citer.take(record); }, error);
     if (citer.in_work)
-        citer.units.end_work([&citer](const exporter::cited_record &r) { citer.give(r); });
+        citer.give(citer.units.end_work());
     if (citer.leading_bytes > 0)
         std::fprintf(messages.stream(), "%s: %llu bytes of text before the first citation are left out\n",
                      file_name_of(path).c_str(), static_cast<unsigned long long>(citer.leading_bytes));

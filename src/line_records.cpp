@@ -3,6 +3,7 @@
 #include "line_records.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "state.h"
 #include "utf8.h"
@@ -18,13 +19,10 @@ line_citation current_line_citation()
         c.number[i] = icitation[LEVEL_V + i];
         c.text[i] = citation[LEVEL_V + i];
     }
-    // The outermost addressed level decides the count; z counts always.
-    c.levels = 1;
-    for (int32_t i = 0; i < LINE_LEVELS - 1; i++)
-        if (addressed_levels & (1 << i)) {
-            c.levels = LINE_LEVELS - i;
-            break;
-        }
+    // The outermost addressed level (the lowest bit of v..y) decides the
+    // count; z counts always.
+    const auto outer = static_cast<uint32_t>(addressed_levels) & ((1u << (LINE_LEVELS - 1)) - 1);
+    c.levels = outer == 0 ? 1 : LINE_LEVELS - std::countr_zero(outer);
     return c;
 }
 

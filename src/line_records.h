@@ -99,3 +99,7 @@ void finish_line_records();
 // it could not be normalised.
 int32_t normalise_record_text(const char *text, int32_t count, void (*append)(void *, const char *, int32_t),
                               void *context);
+// True when the text of the record that closes now is in the normal form
+// of opt_normal_form as the converter wrote it: normalise_record_text
+// would give it as it is (called, like it, from the sink's close).
+bool record_text_is_normal();

@@ -529,15 +529,19 @@ private:
 
 } // namespace
 
-int32_t normalise_record_text(const char *text, int32_t count, void (*append)(void *, const char *, int32_t),
-                              void *context)
+bool record_text_is_normal()
 {
     // With --nfc and --nfd the converter writes the normal form itself but
     // for the characters it notes: a record without a note is in it
     // already.
     const bool own_forms = nfc_from_tonos_forms() || nfd_from_decomposed_forms();
-    const bool normal_already = normal_notes_only && own_forms && record_noted == 0;
-    if (opt_normal_form == NORMAL_NONE || count == 0 || normal_already) {
+    return opt_normal_form == NORMAL_NONE || (normal_notes_only && own_forms && record_noted == 0);
+}
+
+int32_t normalise_record_text(const char *text, int32_t count, void (*append)(void *, const char *, int32_t),
+                              void *context)
+{
+    if (count == 0 || record_text_is_normal()) {
         append(context, text, count);
         return 0;
     }

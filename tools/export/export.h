@@ -122,14 +122,15 @@ int32_t unit_index(const work_names &names, const std::string &unit);
 // (those whose levels down to the unit's are the same) gathered and given
 // as one record, their texts joined by a blank, or directly where the
 // converter (with -N) dropped a line-end hyphen, cited down to the unit.
-// The record given is valid during the call.
+// A line completes at most one record: take returns it (nullptr when the
+// line only goes on gathering), valid until the next call of take,
+// end_work or begin_work.
 class unit_gatherer {
 public:
-    using emit = std::function<void(const cited_record &)>;
     void begin_work(const work_names &names, const std::string &work_urn, int32_t unit_level);
-    void take(const records::line_record &line, const emit &each);
-    // Gives the unit still gathered, at the end of a work.
-    void end_work(const emit &each);
+    const cited_record *take(const records::line_record &line);
+    // The unit still gathered at the end of a work (nullptr: none).
+    const cited_record *end_work();
 
 private:
     const work_names *names_ = nullptr;
@@ -140,6 +141,7 @@ private:
     bool last_hyphen_joined_ = false;    // the unit's last line ended in a dropped hyphen
     cited_record cited_;
     std::string text_;                   // the unit's texts joined so far
+    std::string given_text_;             // the text of the unit given last
 };
 
 // A writer of one format. begin_work opens a work's output (a file or, for

@@ -165,7 +165,6 @@ struct exporter_run {
     std::string urn;                   // of the work
     std::set<std::string> works_seen;  // per-work files written so far
     unit_gatherer units;               // the records by --unit, or line by line
-    unit_gatherer::emit give;          // what units gives goes to write_record
     std::string problem;
     uint64_t leading_bytes = 0;        // text before any ID code, left out
 };
@@ -209,16 +208,16 @@ std::string open_output(exporter_run &run)
     return "";
 }
 
-void write_record(exporter_run &run, const cited_record &r)
+void write_record(exporter_run &run, const cited_record *r)
 {
-    if (run.problem.empty())
-        run.problem = run.current->record(r);
+    if (r != nullptr && run.problem.empty())
+        run.problem = run.current->record(*r);
 }
 
 
 void end_work(exporter_run &run)
 {
-    run.units.end_work(run.give);
+    write_record(run, run.units.end_work());
     if (run.in_work && run.problem.empty())
         run.problem = run.current->end_work();
     run.in_work = false;
@@ -258,14 +257,13 @@ void take_record(exporter_run &run, const records::line_record &line)
         if (!run.problem.empty())
             return;
     }
-    run.units.take(line, run.give);
+    write_record(run, run.units.take(line));
 }
 
 int export_file(settings &s)
 {
     exporter_run run;
     run.s = &s;
-    run.give = [&run](const cited_record &r) { write_record(run, r); };
     run.facts.file_name = input_name(s);
     run.catalogue.key = disc::table_key(run.facts.file_name);
     if (!s.tables_dir.empty()) {

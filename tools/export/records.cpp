@@ -37,6 +37,8 @@ inline bool has_nul(uint64_t word)
 // NUL that ends kept's text (most texts are a few bytes, or none).
 inline bool same_row(const std::array<char, LINE_TEXT_WIDTH> &kept, const char *row)
 {
+    if (kept[0] == '\0') // most level texts are empty
+        return row[0] == '\0';
     for (size_t i = 0; i < LINE_TEXT_WIDTH; i += sizeof(uint64_t)) {
         uint64_t a, b;
         std::memcpy(&a, kept.data() + i, sizeof a);
@@ -64,6 +66,8 @@ void opened(void *context, const line_citation &c, bool after_line_start)
     line_record &r = g.record;
     take_text(r.author, g.rows[0], c.author);
     take_text(r.work, g.rows[1], c.work);
+    // Once per line: a loop of five steps costs more than the steps.
+#pragma GCC unroll 5
     for (size_t i = 0; i < LINE_LEVELS; i++) {
         r.levels[i].number = c.number[i];
         take_text(r.levels[i].text, g.rows[2 + i], c.text[i]);
@@ -105,10 +109,14 @@ void closed(void *context, const char *rest, int32_t rest_count, bool heading, b
         g.pieces.append(g.source);
         g.source = g.pieces;
     }
-    g.record.text = {};
-    g.normal.clear();
-    if (normalise_record_text(g.source.data(), static_cast<int32_t>(g.source.size()), append_text, &g) != 0)
-        g.failed = true;
+    if (record_text_is_normal()) {
+        g.record.text = g.source;
+    } else {
+        g.record.text = {};
+        g.normal.clear();
+        if (normalise_record_text(g.source.data(), static_cast<int32_t>(g.source.size()), append_text, &g) != 0)
+            g.failed = true;
+    }
     (*g.each)(g.record);
     g.pieces.clear();
 }

@@ -1,7 +1,9 @@
 // Line records in C++: the converter's line records (line_records.h) with
-// their citation copied out of the table and their text gathered, in the
-// normal form asked for, one callback per record. This is the form in
-// which the exporters (and other C++ callers) read a file.
+// their citation copied out of the table (only the texts that changed) and
+// their text in the normal form asked for (read where the converter wrote
+// it, unless the normaliser changes it or the line crossed a write-out of
+// the buffer), one callback per record. This is the form in which the
+// exporters (and other C++ callers) read a file.
 //
 // Each read holds a conversion_session (session.h): one conversion at a
 // time per process, never called inside another session.

@@ -44,16 +44,16 @@ bool same_unit(const records::line_record &first, const records::line_record &li
 
 } // namespace
 
-void unit_gatherer::take(const records::line_record &line, const emit &each)
+const cited_record *unit_gatherer::take(const records::line_record &line)
 {
     if (unit_level_ < 0 || line.heading) {
         cite_levels(line, *names_, urn_, names_->levels.size(), cited_);
         cited_.text = line.text;
-        each(cited_);
-        return;
+        return &cited_;
     }
+    const cited_record *ended = nullptr;
     if (gathering_ && !same_unit(first_, line, *names_, unit_level_))
-        end_work(each);
+        ended = end_work();
     // The texts are joined as they come (a line's text is valid during
     // the call only): by a blank, or directly where the converter dropped
     // a line-end hyphen.
@@ -67,17 +67,20 @@ void unit_gatherer::take(const records::line_record &line, const emit &each)
     }
     text_ += line.text;
     last_hyphen_joined_ = line.hyphen_joined;
+    return ended;
 }
 
-// The unit gathered so far, as one record, cited down to the unit.
-void unit_gatherer::end_work(const emit &each)
+// The unit gathered so far, as one record, cited down to the unit. Its
+// text moves to given_text_, so that the next unit gathers in text_.
+const cited_record *unit_gatherer::end_work()
 {
     if (!gathering_)
-        return;
+        return nullptr;
+    given_text_.swap(text_);
     cite_levels(first_, *names_, urn_, static_cast<size_t>(unit_level_) + 1, cited_);
-    cited_.text = text_;
-    each(cited_);
+    cited_.text = given_text_;
     gathering_ = false;
+    return &cited_;
 }
 
 } // namespace exporter

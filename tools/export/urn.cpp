@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace exporter {
@@ -80,6 +81,33 @@ size_t first_changed_level(const records::line_record &line, const work_names &n
     return i;
 }
 
+// Copies count bytes, as memcpy does: a value is mostly a few digits, for
+// which a call of memcpy costs more than the copy. Two loads and stores of
+// a fixed width that overlap cover any count from that width to twice it.
+template <typename Word>
+inline void copy_words(char *to, const char *from, size_t count)
+{
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
+}
+
+inline void copy_short(char *to, const char *from, size_t count)
+{
+    if (count >= 8 && count <= 16)
+        copy_words<uint64_t>(to, from, count);
+    else if (count >= 4 && count < 8)
+        copy_words<uint32_t>(to, from, count);
+    else if (count >= 2 && count < 4)
+        copy_words<uint16_t>(to, from, count);
+    else if (count == 1)
+        *to = *from;
+    else if (count > 16)
+        std::memcpy(to, from, count);
+}
+
 // The value of level i, the last of r's, made again where it is as long
 // as before: written over the old one in the value, the passage and the
 // URN, with nothing moved. From line to line mostly the lowest level
@@ -93,9 +121,9 @@ bool rewrite_last_value(const records::level_value &level, bool heading_lowest, 
     if (length != old.size())
         return false;
     const size_t at = r.value_ends[i] - length;
-    std::memcpy(old.data(), value, length);
-    std::memcpy(r.passage.data() + at, value, length);
-    std::memcpy(r.urn.data() + work_urn_size + 1 + at, value, length);
+    copy_short(old.data(), value, length);
+    copy_short(r.passage.data() + at, value, length);
+    copy_short(r.urn.data() + work_urn_size + 1 + at, value, length);
     keep_source(r.sources[i], level, heading_lowest);
     return true;
 }

@@ -1,0 +1,60 @@
+// The records as the records layer gives them (records.h): most texts are
+// read where the converter wrote them, a line longer than a chunk comes
+// in pieces that leave the output buffer before it ends, and a record that
+// ICU changes is copied. Joined, the texts are the output in each form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "morva.h"
+#include "records.h"
+#include "session.h"
+
+namespace {
+
+TEST(ReadRecords, TextsReadInPlaceInPiecesOrNormalisedJoinToTheOutput)
+{
+    const std::string work = "\xef\x81\xb0\xb0\xb1\xff"; // b = 001
+    // A heading, a line of 40000 output bytes (the buffer is written out
+    // after every chunk of 8192 input bytes), a Roman accented letter that
+    // NFC composes and NFD leaves as it is, and a line of Greek.
+    const std::string input = work + "\x91" "{1TITLE}1" "\x81" + std::string(20000, 'A') + "\x81"
+                              "&E/TIAM$ KAI\\" "\x81" "LO/GOS";
+    test_support::ScratchDirectory dir;
+    test_support::write_file(dir / "in", input);
+    const struct {
+        records::text_form form;
+        int32_t normal_form;
+    } forms[] = {{records::text_form::raw, NORMAL_NONE},
+                 {records::text_form::nfc, NORMAL_NFC},
+                 {records::text_form::nfd, NORMAL_NFD}};
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.normal_form);
+        {
+            conversion_session session;
+            opt_normal_form = f.normal_form;
+            ASSERT_EQ(morva((dir / "in").c_str(), (dir / "out").c_str()), 0);
+        }
+        records::conversion what;
+        what.input = dir / "in";
+        what.form = f.form;
+        std::string joined, error;
+        std::vector<size_t> sizes;
+        const auto take = [&](const records::line_record &r) {
+            joined += (r.after_line_start ? "\n" : "") + std::string(r.text);
+            sizes.push_back(r.text.size());
+        };
+        ASSERT_EQ(records::read_records(what, take, error), 0) << error;
+        const std::string output = test_support::read_file(dir / "out");
+        const auto differ = std::mismatch(joined.begin(), joined.end(), output.begin(), output.end());
+        EXPECT_TRUE(joined == output) << "the records joined (" << joined.size() << " bytes) and the output ("
+                                      << output.size() << ") differ from byte " << differ.first - joined.begin();
+        ASSERT_EQ(sizes.size(), 4u);
+        EXPECT_EQ(sizes[1], 40000u) << "the long line whole, its pieces joined";
+    }
+}
+
+} // namespace
