@@ -157,11 +157,11 @@ std::string xml_line_text_by_bytes(const std::string &text)
     return xml;
 }
 
-// The escapes of a line's text scan it 16 bytes at a time, store whole
-// vectors and take the last bytes from a window: every special byte at
-// every place of texts of every length around the vector's, with UTF-8
-// characters about it, is escaped as the escape of names (which looks at
-// each byte) escapes it, and nothing before or after the text is read or
+// The escapes of a line's text and of a TSV field scan it 16 bytes at a
+// time, store whole vectors and take the last bytes from a window: every
+// special byte at every place of texts of every length around the
+// vector's, with UTF-8 characters about it, is escaped as the escape of
+// names (which looks at each byte; for TSV the catalogue's) escapes it, and nothing before or after the text is read or
 // written (the text and the output have no room to spare, which the
 // sanitizers check).
 TEST(ExportWriters, LineTextEscapesAgreeWithTheByteByByteEscapesAtEveryPlace)
@@ -191,6 +191,9 @@ TEST(ExportWriters, LineTextEscapesAgreeWithTheByteByByteEscapesAtEveryPlace)
                     const char *xml_end = put_xml_line_text(out.data(), view);
                     EXPECT_EQ(xml_end == nullptr ? "refused" : std::string(out.data(), static_cast<size_t>(xml_end - out.data())),
                               xml_line_text_by_bytes(text));
+                    out.assign(tsv_field_room(text.size()), '\0');
+                    const char *tsv_end = put_tsv_field(out.data(), view);
+                    EXPECT_EQ(std::string(out.data(), static_cast<size_t>(tsv_end - out.data())), disc::tsv_field(text));
                 }
 }
 

@@ -318,9 +318,8 @@ void append_tsv_field(std::string &out, std::string_view text)
 {
     size_t plain = 0; // the bytes from here on need no escape so far
     for (size_t i = 0; i < text.size(); i++) {
-        const char ch = text[i];
-        const char *escape = ch == '\\' ? "\\\\" : ch == '\t' ? "\\t" : ch == '\n' ? "\\n" : ch == '\r' ? "\\r" : nullptr;
-        if (escape == nullptr)
+        const std::string_view escape = tsv_escape_of(text[i]);
+        if (escape.empty())
             continue;
         out.append(text.substr(plain, i - plain));
         out += escape;

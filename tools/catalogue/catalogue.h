@@ -94,6 +94,12 @@ void rows_for_file(const disc_tables &tables, const std::string &file_name, cons
 
 // A field of a TSV line: backslash, tab, line feed and carriage return
 // written as \\ \t \n \r, every other byte as it is; reversible.
+// tsv_escape_of gives the escape of a byte, or "" for a byte written as it
+// is.
+constexpr std::string_view tsv_escape_of(char ch)
+{
+    return ch == '\\' ? "\\\\" : ch == '\t' ? "\\t" : ch == '\n' ? "\\n" : ch == '\r' ? "\\r" : "";
+}
 std::string tsv_field(std::string_view text);
 // The same, appended to out (the exports' rows, with no string of its own).
 void append_tsv_field(std::string &out, std::string_view text);

@@ -192,13 +192,10 @@ std::string open_output(exporter_run &run)
         run.out = std::fopen(path.c_str(), again ? "ab" : "wb");
         if (run.out == nullptr)
             return "cannot create " + path + ": " + std::strerror(errno);
-        // Fewer, larger writes: the records are short. The jsonl and TEI
-        // writers gather their records in batches themselves, which go
-        // out as they are, with no copy into the stream's buffer.
-        if (run.s->form == format::tsv)
-            std::setvbuf(run.out, nullptr, _IOFBF, 1 << 18);
-        else
-            std::setvbuf(run.out, nullptr, _IONBF, 0);
+        // Fewer, larger writes: the records are short. The writers gather
+        // their records in batches themselves, which go out as they are,
+        // with no copy into the stream's buffer.
+        std::setvbuf(run.out, nullptr, _IONBF, 0);
         const bool header = !(again && run.s->per_work);
         run.current = run.s->form == format::jsonl ? jsonl_writer(run.out, run.facts)
                       : run.s->form == format::tsv ? tsv_writer(run.out, run.facts, header)

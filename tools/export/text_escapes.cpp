@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "catalogue.h"
+
 namespace exporter {
 
 namespace {
@@ -118,28 +120,54 @@ bool append_plain_ascii(std::string &out, std::string_view s)
     return true;
 }
 
-// The three bytes besides the control characters that a line's text
-// stops at, as vectors.
-struct text_specials {
-    __m128i a, b, c;
-    text_specials(char first, char second, char third)
-        : a(_mm_set1_epi8(first)), b(_mm_set1_epi8(second)), c(_mm_set1_epi8(third))
+// The bytes a line's text stops at: the control characters and three
+// others (JSON's two, the first given twice; XML's & < >), one bit each
+// of 16 bytes.
+template <char first, char second, char third>
+struct line_specials {
+    unsigned operator()(__m128i bytes) const
     {
+        return special_mask_of(bytes, _mm_set1_epi8(first), _mm_set1_epi8(second), _mm_set1_epi8(third), false);
     }
 };
 
+// The bytes a TSV field stops at: those tsv_escape_of escapes.
+struct tsv_specials {
+    unsigned operator()(__m128i bytes) const
+    {
+        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is('\\'), is('\t')), _mm_or_si128(is('\n'), is('\r')))));
+    }
+};
+
+constexpr bool tsv_scan_stops_at(char c)
+{
+    return c == '\\' || c == '\t' || c == '\n' || c == '\r';
+}
+
+constexpr bool tsv_scan_follows_the_rule()
+{
+    for (unsigned c = 0; c < 256; c++)
+        if (tsv_scan_stops_at(static_cast<char>(c)) == disc::tsv_escape_of(static_cast<char>(c)).empty())
+            return false;
+    return true;
+}
+static_assert(tsv_scan_follows_the_rule());
+
 void store_vector(char *out, __m128i bytes) { _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes); }
 
-// The bytes of a line's text (well-formed UTF-8, see put_json_text) from p
-// to end written at out, the specials by escape(out, byte), which returns
+// The bytes of a line's text (well-formed UTF-8, see put_json_text) or a
+// TSV field from p to end written at out, the specials (the bits that
+// specials gives for a vector) by escape(out, byte), which returns
 // the end of what it wrote, or nullptr to refuse the byte (and the text).
 // Every vector of 16 bytes is stored as it is before it is looked at: out
 // moves on by the bytes before the first special, and the escape writes
 // over the rest. The last bytes, fewer than 16, are taken from a window
 // that holds the last 16 of the text (or all of a shorter one), so that
 // nothing beyond the text is read.
-template <typename Escape>
-char *put_scanned(char *out, const char *p, const char *end, const text_specials &sp, Escape escape)
+template <typename Specials, typename Escape>
+char *put_scanned(char *out, const char *p, const char *end, const Specials &specials_of, Escape escape)
 {
     const char *begin = p;
     // Two vectors at a time while no special is in them, then one.
@@ -148,8 +176,7 @@ char *put_scanned(char *out, const char *p, const char *end, const text_specials
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
         store_vector(out, first);
         store_vector(out + 16, second);
-        const unsigned mask = special_mask_of(first, sp.a, sp.b, sp.c, false)
-                              | special_mask_of(second, sp.a, sp.b, sp.c, false) << 16;
+        const unsigned mask = specials_of(first) | specials_of(second) << 16;
         const size_t plain = mask == 0 ? 32 : static_cast<size_t>(__builtin_ctz(mask));
         out += plain;
         p += plain;
@@ -159,7 +186,7 @@ char *put_scanned(char *out, const char *p, const char *end, const text_specials
     while (end - p >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         store_vector(out, bytes);
-        const unsigned mask = special_mask_of(bytes, sp.a, sp.b, sp.c, false);
+        const unsigned mask = specials_of(bytes);
         const size_t plain = mask == 0 ? 16 : static_cast<size_t>(__builtin_ctz(mask));
         out += plain;
         p += plain;
@@ -178,7 +205,7 @@ char *put_scanned(char *out, const char *p, const char *end, const text_specials
         const auto rest = static_cast<unsigned>(end - p);
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window + (p - window_start)));
         store_vector(out, bytes);
-        const unsigned mask = special_mask_of(bytes, sp.a, sp.b, sp.c, false) & ((1u << rest) - 1);
+        const unsigned mask = specials_of(bytes) & ((1u << rest) - 1);
         const size_t plain = mask == 0 ? rest : static_cast<size_t>(__builtin_ctz(mask));
         out += plain;
         p += plain;
@@ -210,7 +237,7 @@ static_assert(json_scan_follows_the_rule());
 char *put_json_text(char *out, std::string_view s)
 {
     *out++ = '"';
-    const text_specials specials('"', '\\', '"');
+    const line_specials<'"', '\\', '"'> specials;
     out = put_scanned(out, s.data(), s.data() + s.size(), specials,
                       [](char *at, unsigned char c) { return put_json_escape(at, c); });
     *out++ = '"';
@@ -219,13 +246,19 @@ char *put_json_text(char *out, std::string_view s)
 
 char *put_xml_line_text(char *out, std::string_view s)
 {
-    const text_specials specials('&', '<', '>');
+    const line_specials<'&', '<', '>'> specials;
     return put_scanned(out, s.data(), s.data() + s.size(), specials, [](char *at, unsigned char c) -> char * {
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return nullptr;
         const char itself = static_cast<char>(c);
         return put_bytes(at, xml_form_of(c, std::string_view(&itself, 1)));
     });
+}
+
+char *put_tsv_field(char *out, std::string_view s)
+{
+    return put_scanned(out, s.data(), s.data() + s.size(), tsv_specials(),
+                       [](char *at, unsigned char c) { return put_bytes(at, disc::tsv_escape_of(static_cast<char>(c))); });
 }
 
 void append_json_string(std::string &out, std::string_view s)

@@ -160,6 +160,16 @@ constexpr size_t xml_text_room(size_t bytes)
 // between them copied 16 at a time as put_json_text copies them.
 char *put_xml_line_text(char *out, std::string_view s);
 
+// s as a TSV field (disc::tsv_escape_of, the catalogue's escape), the
+// bytes between the escapes copied 16 at a time as put_json_text copies
+// them. It is written at out, which has room for tsv_field_room(s.size())
+// bytes; returns the end of what was written.
+char *put_tsv_field(char *out, std::string_view s);
+constexpr size_t tsv_field_room(size_t bytes)
+{
+    return 2 * bytes + text_vector_slack; // every byte escaped at worst
+}
+
 // The length of the well-formed UTF-8 character at s[at], or 0 when the
 // bytes there are none (no overlong form, no surrogate, nothing above
 // U+10FFFF). Inline: the escapes call it for every non-ASCII character.

@@ -1,9 +1,12 @@
 // TSV: a header row "urn citation text", then a row per record; in every
 // field a backslash, tab, line feed and carriage return are written as
 // \\ \t \n \r (the catalogue's escape), so that a row is one line and
-// the fields come back exactly by undoing the four escapes.
+// the fields come back exactly by undoing the four escapes. The rows are
+// written straight into one batch (output_batch).
 #include "catalogue.h"
 #include "export.h"
+#include "output_batch.h"
+#include "text_escapes.h"
 
 namespace exporter {
 
@@ -11,36 +14,37 @@ namespace {
 
 class tsv : public writer {
 public:
-    tsv(std::FILE *out, bool header) : out_(out), header_(header) {}
+    tsv(std::FILE *out, bool header) : batch_(out), header_(header) {}
 
     std::string begin_work(const work_names &) override
     {
-        if (header_ && std::fputs("urn\tcitation\ttext\n", out_) < 0)
-            return "cannot write the output";
+        if (header_)
+            batch_.append("urn\tcitation\ttext\n");
         header_ = false;
-        return "";
+        return batch_.failed() ? "cannot write the output" : "";
     }
 
     std::string record(const cited_record &r) override
     {
-        row_.clear();
-        disc::append_tsv_field(row_, r.urn);
-        row_ += '\t';
-        disc::append_tsv_field(row_, r.passage);
-        row_ += '\t';
-        disc::append_tsv_field(row_, r.text);
-        row_ += '\n';
-        if (std::fwrite(row_.data(), 1, row_.size(), out_) != row_.size())
+        char *out = batch_.room_for(tsv_field_room(r.urn.size()) + tsv_field_room(r.passage.size())
+                                    + tsv_field_room(r.text.size()) + 3);
+        if (batch_.failed())
             return "cannot write the output";
+        out = put_tsv_field(out, r.urn);
+        *out++ = '\t';
+        out = put_tsv_field(out, r.passage);
+        *out++ = '\t';
+        out = put_tsv_field(out, r.text);
+        *out++ = '\n';
+        batch_.written_to(out);
         return "";
     }
 
-    std::string end_work() override { return ""; }
+    std::string end_work() override { return batch_.flush() ? "" : "cannot write the output"; }
 
 private:
-    std::FILE *out_;
+    output_batch batch_;
     bool header_;
-    std::string row_;
 };
 
 } // namespace
