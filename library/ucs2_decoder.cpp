@@ -20,6 +20,7 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -37,6 +38,16 @@ struct decoded_span {
 
 using window_steps = decoded_span (*)(const unsigned char *bytes, size_t size, uint16_t *out,
                                       size_t count);
+
+// The facts of the whole windows at the start of bytes, and how many
+// bytes they cover.
+struct counted_span {
+    size_t characters = 0;
+    unsigned char highest = 0;
+    size_t bytes = 0;
+};
+
+using counting_steps = counted_span (*)(const unsigned char *bytes, size_t size);
 
 } // namespace ucs2_decoder
 #endif
@@ -160,6 +171,26 @@ decoded_span decode_windows(const unsigned char *bytes, size_t size, uint16_t *o
     }
     return done;
 }
+
+// The characters and the highest byte of the whole windows of bytes.
+counted_span count_windows(const unsigned char *bytes, size_t size)
+{
+    const byte_tag d;
+    counted_span counted;
+    byte_vector highest = hn::Zero(d);
+    for (; counted.bytes + WINDOW <= size; counted.bytes += WINDOW) {
+        const byte_vector window = hn::LoadU(d, bytes + counted.bytes);
+        highest = hn::Max(highest, window);
+        counted.characters +=
+            WINDOW - hn::CountTrue(d, masked_is(window, 0xC0, 0x80)); // all but continuation bytes
+    }
+    // (Highway 1.0 has no MaxOfLanes of bytes in 64-byte vectors.)
+    HWY_ALIGN uint8_t lanes[WINDOW];
+    hn::Store(highest, d, lanes);
+    for (const uint8_t lane : lanes)
+        counted.highest = std::max(counted.highest, lane);
+    return counted;
+}
 #endif
 
 } // namespace HWY_NAMESPACE
@@ -169,6 +200,7 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "translator/kernels/kernels.h"
@@ -186,6 +218,15 @@ window_steps window_steps_here()
     return nullptr;
 }
 
+counting_steps counting_steps_here()
+{
+#if HWY_TARGETS & HWY_AVX3_DL
+    if (text_kernel_available(text_kernel::avx512vbmi2))
+        return &N_AVX3_DL::count_windows;
+#endif
+    return nullptr;
+}
+
 // The steps of this processor, chosen at the first call.
 window_steps steps()
 {
@@ -194,6 +235,28 @@ window_steps steps()
 }
 
 } // namespace
+
+text_facts facts_byte_by_byte(std::string_view bytes)
+{
+    text_facts facts;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        facts.characters += (byte & 0xC0) != 0x80;
+        facts.highest = std::max(facts.highest, byte);
+    }
+    return facts;
+}
+
+text_facts facts_of(std::string_view bytes)
+{
+    static const counting_steps count_windows = counting_steps_here();
+    if (count_windows == nullptr)
+        return facts_byte_by_byte(bytes);
+    const counted_span counted =
+        count_windows(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    const text_facts rest = facts_byte_by_byte(bytes.substr(counted.bytes));
+    return {counted.characters + rest.characters, std::max(counted.highest, rest.highest)};
+}
 
 bool decode_by_icu(std::string_view bytes, uint16_t *out, size_t count)
 {

@@ -11,6 +11,21 @@
 // the module's own, and the tests'.
 namespace ucs2_decoder {
 
+// What a part of UTF-8 text holds, if it is well-formed: its characters
+// (the bytes that are no continuation bytes) and its highest byte, by
+// which the lead bytes say how wide its widest character is.
+struct text_facts {
+    size_t characters = 0;
+    unsigned char highest = 0;
+    bool operator==(const text_facts &) const = default;
+};
+
+// The facts of bytes; by vector steps where decode takes them.
+text_facts facts_of(std::string_view bytes);
+
+// The same byte by byte: what the vector steps must agree with.
+text_facts facts_byte_by_byte(std::string_view bytes);
+
 // Decodes bytes, which must be count characters below U+10000, into
 // out[0, count). False for bytes that are no well-formed UTF-8, hold a
 // character beyond U+FFFF or another count of characters; out may then

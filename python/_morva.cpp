@@ -58,25 +58,6 @@ void advise_huge_pages(void *data, size_t size)
         madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 }
 
-// What a part of UTF-8 text holds, if it is well-formed: its characters
-// (the bytes that are no continuation bytes) and its highest byte, by
-// which the lead bytes say how wide its widest character is.
-struct utf8_facts {
-    size_t characters = 0;
-    unsigned char highest = 0;
-};
-
-utf8_facts facts_of(std::string_view bytes)
-{
-    utf8_facts facts;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        facts.characters += (byte & 0xC0) != 0x80;
-        facts.highest = std::max(facts.highest, byte);
-    }
-    return facts;
-}
-
 // The maxchar of PyUnicode_New for well-formed UTF-8 whose highest byte
 // is highest: below 0x80 ASCII, up to the lead C3 U+00FF, below the lead
 // F0 U+FFFF.
@@ -297,7 +278,7 @@ private:
                 next = waiting_.front();
                 waiting_.pop_front();
             }
-            const utf8_facts facts = facts_of(next->bytes);
+            const ucs2_decoder::text_facts facts = ucs2_decoder::facts_of(next->bytes);
             next->count = facts.characters;
             next->widest = widest_of(facts.highest);
             decode(*next, place_of(*next));

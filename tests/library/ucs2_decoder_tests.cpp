@@ -4,6 +4,7 @@
 // and no store beyond the units asked for.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -15,7 +16,7 @@
 namespace {
 
 // The characters that the Python module counts: bytes that are no
-// continuation bytes.
+// continuation bytes (an independent count of the tests' own).
 size_t characters_of(std::string_view bytes)
 {
     size_t count = 0;
@@ -132,6 +133,26 @@ TEST(Ucs2Decoder, EachMalformedSequenceAtEachPlaceIsRefusedAsByIcu)
             std::string bytes = text;
             bytes.insert(at, fault.bytes);
             expect_same_as_icu(bytes, std::string(fault.what) + " at " + std::to_string(at));
+        }
+    }
+}
+
+TEST(Ucs2Decoder, FactsOfAnyBytesAreTheFactsByteByByte)
+{
+    if (!ucs2_decoder::windows_available())
+        GTEST_SKIP() << "no AVX-512 with VBMI2 here: the bytes are counted one by one";
+    std::mt19937 random(23);
+    for (size_t size = 0; size < 300; size++) {
+        std::string text = random_text(random, size);
+        SCOPED_TRACE(size);
+        ASSERT_EQ(ucs2_decoder::facts_of(text), ucs2_decoder::facts_byte_by_byte(text));
+        ASSERT_EQ(ucs2_decoder::facts_of(text).characters, characters_of(text));
+        // The highest byte in each place, any byte at all.
+        for (const unsigned char byte : {0xFF, 0xF0, 0x80, 0x00}) {
+            std::string bytes = text;
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(random() % (size + 1)),
+                         static_cast<char>(byte));
+            ASSERT_EQ(ucs2_decoder::facts_of(bytes), ucs2_decoder::facts_byte_by_byte(bytes));
         }
     }
 }
