@@ -548,6 +548,25 @@ bool back_to_kernel(const loop_result &r, int32_t from, int32_t segment_end, int
     return segment_end < to && r.next > from && r.next >= segment_end - 1 && r.next < to && betastate == GREEK;
 }
 
+// A quotation code where the kernel handed back: the pair loop's own step
+// (take_quotation) writes its mark, and the kernel goes on after its
+// number, where nothing is held back, without a pair segment between.
+// True with from and out after it; false, with nothing done, where the
+// pair loop takes it: a number that take_quotation leaves to the
+// translator, or no room for the mark before the limit.
+bool take_quotation_between_windows(const kernel_cursor &k, const unsigned char *to, int32_t &from, int32_t &out)
+{
+    // (The kernel may stop at the buffer end, which the limit keeps out.)
+    if (room_of_loop(k.p, to, k.out, KERNEL_STORE).limit <= k.p || *k.p != '"')
+        return false;
+    greek_cursor c{k.p, k.p, to, k.out, 0};
+    if (!take_quotation(c))
+        return false;
+    from = position_of(c.p);
+    out = static_cast<int32_t>(c.out - output_buffer);
+    return true;
+}
+
 } // namespace
 
 greek_window_kernel greek_loop_kernel()
@@ -563,7 +582,7 @@ greek_window_kernel greek_loop_kernel()
 loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
 {
     const greek_window_kernel kernel = text_paths.greek_windows;
-    loop_line_writer writer{{nullptr, write_prefixed_line}, lines_of_run(line_mode), input_buffer + from, input_buffer + to};
+    loop_line_writer writer{{nullptr, 0, write_prefixed_line}, lines_of_run(line_mode), input_buffer + from, input_buffer + to};
     writer.kept = &writer.lines.kept;
     if (kernel == nullptr)
         return greek_pair_loop(from, to, out, line_mode, writer.lines);
@@ -574,12 +593,19 @@ loop_result greek_loop(int32_t from, int32_t to, int32_t out, int32_t line_mode)
     prefixed_line_writer *const prefixed_lines = line_mode == LINES_PREFIXED ? &writer : nullptr;
     for (;;) {
         const loop_room room = room_of_loop(input_buffer + from, input_buffer + to, output_buffer + out, KERNEL_STORE);
+        writer.spare = room.spare;
         const kernel_cursor k = kernel(input_buffer + from, room.limit, output_buffer + out, forms,
                                        line_mode == LINES_PLAIN, prefixed_lines);
         take_loop_line_starts(k.line_starts);
         // A prefixed line start that left the text Roman ends the loop.
         if (betastate != GREEK)
             return result_of_loop(k.p, k.out, input_buffer + to);
+        if (take_quotation_between_windows(k, input_buffer + to, from, out)) {
+            // (Its number may reach past the span, as in the pair loop.)
+            if (from >= to)
+                return result_of_loop(input_buffer + from, output_buffer + out, input_buffer + to);
+            continue;
+        }
         const int32_t taken = position_of(k.p);
         const int32_t segment_end = std::min(to, taken + PAIR_SEGMENT);
         const loop_result r =

@@ -170,17 +170,20 @@ TEST(Kernels, MixedTextAgreesWithTheReference)
     }
 }
 
-// Lines of Greek with prefixed line starts, which the Greek kernel has the
-// loop write and goes on after: lines shorter and longer than a window,
-// several in one window, enough of them that the kept number gains digits,
-// a line that turns Greek ("$", which a line start under -r ends), and
-// line codes that are no ordinary line (a NUL or an ID byte after them).
+// Lines of Greek with prefixed line starts, which the Greek kernel copies
+// or has the loop write, and goes on after: lines shorter and longer than
+// a window, several in one window, enough of them that the kept number
+// gains digits, a line that turns Greek ("$", which a line start under -r
+// ends), quotation codes (which the loop takes between the kernel's
+// windows) at a line's start, inside it and at its end, and line codes
+// that are no ordinary line (a NUL or an ID byte after them).
 std::string prefixed_lines_text(std::mt19937 &random, size_t size)
 {
     static const std::vector<std::string> lines = {
         "MH=NIN A)/EIDE QEA\\ *PHLHI+A/DEW *)AXILH=OS", "OU)LOME/NHN", "A", "H(\\ MURI/' *)AXAIOI=S A)/LGE' E)/QHKE,",
         "POLLA\\S D' I)FQI/MOUS YUXA\\S *)/AI+DI PROI+/AYEN H(RW/WN, AU)TOU\\S DE\\ E(LW/RIA TEU=XE KU/NESSIN OI)WNOI=SI",
-        "$KAI\\ TA\\ E)/PH", "S", "TOI=S", "*)/AI+DI", std::string("KAI") + '\0', "DE\\\x81\x80"};
+        "$KAI\\ TA\\ E)/PH", "S", "TOI=S", "*)/AI+DI", std::string("KAI") + '\0', "DE\\\x81\x80",
+        "\"3*)/ANDRA MOI E)/NNEPE, \"6MOU=SA\"6, POLU/TROPON\"3", "W(S E)/FAT'\""};
     std::string text;
     while (text.size() < size)
         text += lines[random() % lines.size()] + "\x80";

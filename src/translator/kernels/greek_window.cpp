@@ -492,8 +492,9 @@ HWY_INLINE char *put_window(byte_tag d, const form_keys &keys, size_t count, con
 #endif
 
 // The prefixed line starts of a kernel run: the loop's writer, the spare
-// room past the limit for kept copies (none until write sets it), and the
-// copies made since write last took them.
+// room past the limit for kept copies (as the writer gives it at the
+// start, then as write sets it), and the copies made since write last
+// took them.
 struct prefixed_line_run {
     prefixed_line_writer *writer;
     int32_t spare;
@@ -535,7 +536,7 @@ kernel_cursor take_windows(const unsigned char *p, const unsigned char *limit, c
     // cut there.
     const uint64_t lines_taken = plain_lines ? ~uint64_t{0} : 0;
     int32_t line_starts = 0;
-    prefixed_line_run prefixed{prefixed_lines, 0, 0};
+    prefixed_line_run prefixed{prefixed_lines, prefixed_lines != nullptr ? prefixed_lines->spare : 0, 0};
     // (p may lie past limit, where a capital read before it reached.)
     // All but the last lane: a window with no trouble there is cut at its
     // last clean byte.

@@ -61,7 +61,9 @@ struct kernel_cursor {
 
 // The line starts with a prefix of a Greek kernel's run. kept is the
 // run's kept line start (line_start.h), which the kernel copies itself
-// while it is ready (never, where the options keep none). write is the
+// while it is ready (never, where the options keep none) and spare, the
+// spare room past the limit that the kernel is given (room_of_loop),
+// allows. write is the
 // Greek loop's own step for a prefixed line start (the kept line start,
 // else open_line_at), which the kernel calls at a lone next-line code
 // when it copies no kept one, and goes on after. It first takes the
@@ -77,6 +79,7 @@ struct kernel_cursor {
 struct kept_line_start;
 struct prefixed_line_writer {
     kept_line_start *kept;
+    int32_t spare;
     bool (*write)(prefixed_line_writer &self, kernel_cursor &at, const unsigned char *&limit, int32_t &spare);
 };
 
