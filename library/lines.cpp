@@ -57,6 +57,7 @@ struct line_citer {
     std::string file_name;
     std::FILE *messages = nullptr;
     bool in_work = false;
+    uint64_t work_changes = 0; // the work's first record's count of work changes
     exporter::work_names names;
     std::string work_urn;
     std::vector<std::string> keys;
@@ -72,6 +73,7 @@ struct line_citer {
 void line_citer::begin_work(const records::line_record &first)
 {
     names = exporter::names_of_work(catalogue, first);
+    work_changes = first.work_changes;
     keys = exporter::citation_keys(names);
     work_urn = exporter::work_urn(lang, names);
     in_work = true;
@@ -91,7 +93,7 @@ void line_citer::take(const records::line_record &record)
         leading_bytes += record.text.size();
         return;
     }
-    if (!in_work || record.work != names.work_id) {
+    if (!in_work || record.work_changes != work_changes) {
         if (in_work)
             give(units.end_work());
         begin_work(record);

@@ -57,4 +57,31 @@ TEST(ReadRecords, TextsReadInPlaceInPiecesOrNormalisedJoinToTheOutput)
     }
 }
 
+// The count of work changes moves exactly where a record's work differs
+// from the record's before, back to an earlier work too: the exporters
+// begin a work there by the count alone.
+TEST(ReadRecords, WorkChangesCountEachRecordWhoseWorkDiffersFromTheOneBefore)
+{
+    const auto work = [](char last) { return std::string("\xef\x81\xb0\xb0") + last + "\xff"; };
+    const std::string input = work('1') + "\x81" "A" "\x81" "B" + work('2') + "\x81" "C" + work('1') + "\x81" "D"
+                              "\x81" "E";
+    test_support::ScratchDirectory dir;
+    test_support::write_file(dir / "in", input);
+    records::conversion what;
+    what.input = dir / "in";
+    std::vector<std::string> works;
+    std::vector<uint64_t> changes;
+    const auto take = [&](const records::line_record &r) {
+        if (!r.after_line_start)
+            return;
+        works.push_back(r.work);
+        changes.push_back(r.work_changes);
+    };
+    std::string error;
+    ASSERT_EQ(records::read_records(what, take, error), 0) << error;
+    EXPECT_EQ(works, (std::vector<std::string>{"001", "001", "002", "001", "001"}));
+    for (size_t i = 1; i < works.size(); i++)
+        EXPECT_EQ(changes[i] != changes[i - 1], works[i] != works[i - 1]) << "record " << i;
+}
+
 } // namespace

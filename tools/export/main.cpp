@@ -160,6 +160,7 @@ struct exporter_run {
     std::FILE *out = nullptr;
     std::unique_ptr<writer> current;
     std::string work;                  // the work being written ("" before the first)
+    uint64_t work_changes = 0;         // the work's first record's count of work changes
     bool in_work = false;
     work_names names;
     std::string urn;                   // of the work
@@ -223,6 +224,7 @@ void end_work(exporter_run &run)
 void begin_work(exporter_run &run, const records::line_record &first)
 {
     run.work = first.work;
+    run.work_changes = first.work_changes;
     run.names = names_of_work(run.catalogue, first);
     run.urn = work_urn(run.facts.lang, run.names);
     run.problem = open_output(run);
@@ -248,7 +250,7 @@ void take_record(exporter_run &run, const records::line_record &line)
         run.leading_bytes += line.text.size();
         return;
     }
-    if (!run.in_work || line.work != run.work) {
+    if (!run.in_work || line.work_changes != run.work_changes) {
         end_work(run);
         begin_work(run, line);
         if (!run.problem.empty())

@@ -23,7 +23,8 @@ struct gathering {
     std::string pieces; // the text given before the close (a record across a write-out)
     std::string normal; // the text the normaliser made, where it changed it
     std::string_view source; // the text handed to the normaliser
-    const std::function<void(const line_record &)> *each;
+    record_taker take = nullptr;
+    void *context = nullptr;
     bool failed = false;
 };
 
@@ -52,12 +53,14 @@ inline bool same_row(const std::array<char, LINE_TEXT_WIDTH> &kept, const char *
 }
 
 // Sets to to the text of row, unless the row is the one to was made from.
-inline void take_text(std::string &to, std::array<char, LINE_TEXT_WIDTH> &kept, const char *row)
+// True when the text changed.
+inline bool take_text(std::string &to, std::array<char, LINE_TEXT_WIDTH> &kept, const char *row)
 {
     if (same_row(kept, row))
-        return;
+        return false;
     std::memcpy(kept.data(), row, LINE_TEXT_WIDTH);
     to.assign(row, strnlen(row, LINE_TEXT_WIDTH));
+    return true;
 }
 
 void opened(void *context, const line_citation &c, bool after_line_start)
@@ -65,7 +68,8 @@ void opened(void *context, const line_citation &c, bool after_line_start)
     gathering &g = *static_cast<gathering *>(context);
     line_record &r = g.record;
     take_text(r.author, g.rows[0], c.author);
-    take_text(r.work, g.rows[1], c.work);
+    if (take_text(r.work, g.rows[1], c.work))
+        r.work_changes++;
     // Once per line: a loop of five steps costs more than the steps.
 #pragma GCC unroll 5
     for (size_t i = 0; i < LINE_LEVELS; i++) {
@@ -117,7 +121,7 @@ void closed(void *context, const char *rest, int32_t rest_count, bool heading, b
         if (normalise_record_text(g.source.data(), static_cast<int32_t>(g.source.size()), append_text, &g) != 0)
             g.failed = true;
     }
-    (*g.each)(g.record);
+    g.take(g.context, g.record);
     g.pieces.clear();
 }
 
@@ -145,8 +149,7 @@ bool read_option_words(const conversion &what, std::string &error)
 
 } // namespace
 
-int32_t read_records(const conversion &what, const std::function<void(const line_record &)> &each,
-                     std::string &error)
+int32_t read_records(const conversion &what, record_taker take, void *context, std::string &error)
 {
     conversion_session session;
     if (what.messages != nullptr) {
@@ -157,7 +160,8 @@ int32_t read_records(const conversion &what, const std::function<void(const line
         return 1;
     opt_normal_form = what.form == text_form::nfc ? NORMAL_NFC : what.form == text_form::nfd ? NORMAL_NFD : NORMAL_NONE;
     gathering g;
-    g.each = &each;
+    g.take = take;
+    g.context = context;
     const line_record_sink sink{opened, text_piece, closed, &g};
     int32_t status = convert_to_records(what.input.c_str(), &sink);
     std::fflush(stdout);

@@ -12,9 +12,10 @@
 #include <array>
 #include <cstdio>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "line_records.h"
@@ -37,6 +38,10 @@ struct line_record {
     bool after_line_start = true;        // false: text before any ID code
     bool heading = false;                // the line holds the title code
     bool hyphen_joined = false;          // with -N: a line-end hyphen was dropped
+    // Counts the records whose work text differs from the record's before:
+    // a reader that keeps the count of a work's first record knows that a
+    // record of another work has come without comparing the texts.
+    uint64_t work_changes = 0;
     // As converted, in the form asked for: most often the bytes where the
     // converter wrote them. Valid during the call that gives the record
     // only: a reader that keeps a record keeps a copy of its text.
@@ -52,11 +57,25 @@ struct conversion {
     std::FILE *messages = nullptr;
 };
 
-// Converts the input and calls each with every record, in order. Returns
+// What takes the records: called with the context given and each record.
+using record_taker = void (*)(void *context, const line_record &record);
+
+// Converts the input and calls take with every record, in order. Returns
 // 0, or 1 when the options are refused or the conversion failed (morva's
 // messages are on standard error, or in what.messages); error then says
 // why.
-int32_t read_records(const conversion &what, const std::function<void(const line_record &)> &each,
-                     std::string &error);
+int32_t read_records(const conversion &what, record_taker take, void *context, std::string &error);
+
+// The same with a callable (a lambda), called with each record through a
+// plain function: nothing else between the records and the caller.
+template <typename Take>
+int32_t read_records(const conversion &what, Take &&take, std::string &error)
+{
+    using taker = std::remove_reference_t<Take>;
+    const record_taker call = [](void *context, const line_record &record) {
+        (*static_cast<taker *>(context))(record);
+    };
+    return read_records(what, call, const_cast<std::remove_const_t<taker> *>(std::addressof(take)), error);
+}
 
 } // namespace records
