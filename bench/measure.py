@@ -115,8 +115,9 @@ def cmd_report(args):
     out.append('Timed with %s. Median and spread (fastest to slowest) of %s runs after one '
                'warm-up run, warm page cache; MB = 10^6 bytes of input. '
                '"÷ iconv" is the time divided by iconv\'s time for the same input '
-               'and the same kind of output (below 1: faster than iconv).'
-               % (args.tools, args.runs))
+               'and the same kind of output (below 1: faster than iconv). '
+               '"peak RSS" is the median of the peaks of %s runs.'
+               % (args.tools, args.runs, os.environ.get('RSS_RUNS', '3')))
     out.append('')
     out.append('| input | command | output | median s | spread s | MB/s | ÷ iconv | peak RSS |')
     out.append('|---|---|---|---:|---:|---:|---:|---:|')

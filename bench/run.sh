@@ -9,7 +9,8 @@
 #   bench/run.sh --check    only the output check (no timing)
 #   bench/run.sh --record   only (re)write bench/reference.sha256 from this build
 #
-# Environment: BENCH_RUNS (timed runs per command, default 5), BENCH_DATA
+# Environment: BENCH_RUNS (timed runs per command, default 5), RSS_RUNS
+# (runs whose peak memory is measured, the median kept, default 3), BENCH_DATA
 # (a directory that keeps the generated inputs between runs; by default they
 # go to a temporary directory that is removed at the end), MORVA (a morva
 # binary to measure instead of building one), MORVA_BUILD (the build
@@ -162,16 +163,21 @@ if command -v hyperfine >/dev/null; then TOOLS="hyperfine $(hyperfine --version 
 else TOOLS="a timing loop (bench/measure.py)"; fi
 n=0
 
-# peak_rss STDIN STDOUT ARGV...: the peak resident memory of one run of ARGV,
-# in KiB, from GNU time (a wrapper in Python would count its own memory:
-# the high-water mark survives the fork and the exec).
+# peak_rss STDIN STDOUT ARGV...: the peak resident memory of ARGV, in KiB,
+# from GNU time (a wrapper in Python would count its own memory: the
+# high-water mark survives the fork and the exec): the median of the peaks
+# of RSS_RUNS runs (default 3). One run's peak moves by half a megabyte
+# from run to run on the same input (the pages of the shared libraries
+# that the run happens to map), more than the program's own memory does.
 peak_rss() {
-    local in=$1 out=$2
+    local in=$1 out=$2 i
     shift 2
     [ "$in" != - ] || in=/dev/null
     if [ -x /usr/bin/time ]; then
-        /usr/bin/time -f %M -o "$WORK/rss" "$@" <"$in" >"$out"
-        cat "$WORK/rss"
+        for ((i = 0; i < ${RSS_RUNS:-3}; i++)); do
+            /usr/bin/time -f %M -o "$WORK/rss" "$@" <"$in" >"$out"
+            cat "$WORK/rss"
+        done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
     else
         echo "n/a (GNU time is not installed)"
     fi
