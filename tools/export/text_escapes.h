@@ -36,13 +36,19 @@ constexpr byte_table table_of()
 }
 inline constexpr byte_table plain_json_bytes = table_of<is_plain_json_byte>();
 
+// True when every byte of s is one that table passes.
+inline bool all_bytes_in(const byte_table &table, std::string_view s)
+{
+    for (const char c : s)
+        if (!table.of[static_cast<unsigned char>(c)])
+            return false;
+    return true;
+}
+
 // True when s is all such bytes: its JSON string is s in quotation marks.
 inline bool is_plain_json(std::string_view s)
 {
-    for (const char c : s)
-        if (!plain_json_bytes.of[static_cast<unsigned char>(c)])
-            return false;
-    return true;
+    return all_bytes_in(plain_json_bytes, s);
 }
 
 // Copies s to out (which has room for it) and returns the end: the short
@@ -138,10 +144,7 @@ inline constexpr byte_table plain_xml_bytes = table_of<is_plain_xml_byte>();
 // True when s is all such bytes: its XML text is s itself.
 inline bool is_plain_xml(std::string_view s)
 {
-    for (const char c : s)
-        if (!plain_xml_bytes.of[static_cast<unsigned char>(c)])
-            return false;
-    return true;
+    return all_bytes_in(plain_xml_bytes, s);
 }
 
 // s as XML character data (also fit for an attribute value in double
