@@ -6,10 +6,13 @@
         and writes the times in the JSON layout of hyperfine's --export-json
         (used when hyperfine is not installed)
     measure.py paired --rounds N --json OUT (--label L --command CMD)...
+                      [--prepare CMD]
         runs the shell commands one after the other, round after round, so
         that a change in the machine's load meets all of them alike, and
         writes each command's times; the report compares each with the
-        first by the median of the per-round ratios
+        first by the median of the per-round ratios. --prepare runs before
+        every timed command, untimed (say, removing what an earlier
+        command wrote and syncing it to disc)
     measure.py strip-ids IN OUT
         writes a lower-case copy of the Beta Code file IN without ID bytes:
         every run of bytes >= 0x80 becomes one line feed, NUL bytes go
@@ -53,6 +56,8 @@ def cmd_paired(args):
     times = [[] for _ in args.command]
     for _ in range(args.rounds + 1):
         for i, command in enumerate(args.command):
+            if args.prepare:
+                subprocess.run(['bash', '-c', args.prepare], check=True)
             start = time.perf_counter()
             subprocess.run(['bash', '-c', command], check=True)
             times[i].append(time.perf_counter() - start)
@@ -287,6 +292,7 @@ def main():
     q.add_argument('--json', required=True)
     q.add_argument('--label', action='append', default=[])
     q.add_argument('--command', action='append', default=[])
+    q.add_argument('--prepare', default='')
     s = sub.add_parser('strip-ids')
     s.add_argument('input')
     s.add_argument('output')

@@ -277,15 +277,18 @@ if [ -x "$CORPUS" ] && [ -x "$EXPORT" ]; then
         mkdir -p "$WORK/disc-$group" && ln -sf "$IN" "$WORK/disc-$group/$NAME"
         # Paired rounds, as for --nfc: the ratio to --format text --nfc is
         # the target, and the load of the machine changes from minute to
-        # minute.
+        # minute. The output of the command before is removed and the disc
+        # synced outside the timing, so that no command pays for deleting
+        # or writing back another's files.
         args=()
         for format in "text --nfc" jsonl tei; do
             args+=(--label "morva-corpus --format $format"
-                   --command "rm -rf $(printf %q "$WORK/x") && $(printf '%q ' "$CORPUS")-q -j1 --format $format $(printf '%q ' "$WORK/disc-$group" "$WORK/x")")
+                   --command "$(printf '%q ' "$CORPUS")-q -j1 --format $format $(printf '%q ' "$WORK/disc-$group" "$WORK/x")")
         done
         say "paired rounds of the exports of $IN ($PAIRED_ROUNDS rounds): --format text --nfc, jsonl, tei"
         n=$((n + 1)) json=$WORK/paired$n.json
-        python3 "$BENCH/measure.py" paired --rounds "$PAIRED_ROUNDS" --json "$json" "${args[@]}"
+        python3 "$BENCH/measure.py" paired --rounds "$PAIRED_ROUNDS" --json "$json" \
+            --prepare "rm -rf $(printf %q "$WORK/x") && sync" "${args[@]}"
         printf '%s\t%s\n' "$group exports" "$json" >>"$PAIRED"
         rm -rf "$WORK/x"
     done
