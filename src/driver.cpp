@@ -58,6 +58,15 @@ ssize_t read_input(int fd)
 // earlier read. The bytes come through read_ahead, which takes up to
 // READ_AHEAD_SIZE bytes a call (of fd, or of input_source when it is set):
 // fewer, larger reads, the same chunks.
+// A regular file is read, not mapped: the kernel's copy in read() is
+// mostly the input's first trip from memory, which any path pays; mapping
+// 128 KiB windows moved that cost into the copy out of the mapping and
+// added page faults and TLB flushes (6-18% slower end to end, measured),
+// reading the chunk in place from a mapping was slower still, windows
+// large enough to amortise the faults would count against the memory
+// bound as resident pages, and a file truncated during the run would
+// raise SIGBUS in the library's callers' processes. Read sizes of 32 KiB
+// to 256 KiB measured alike.
 // Returns the byte count (0 at the end) or -1 on an error.
 int32_t fill_chunk(int fd)
 {
