@@ -158,15 +158,17 @@ std::string xml_line_text_by_bytes(const std::string &text)
 }
 
 // The escapes of a line's text and of a TSV field scan it 16 bytes at a
-// time, store whole vectors and take the last bytes from a window: every
-// special byte at every place of texts of every length around the
-// vector's, with UTF-8 characters about it, is escaped as the escape of
-// names (which looks at each byte; for TSV the catalogue's) escapes it, and nothing before or after the text is read or
-// written (the text and the output have no room to spare, which the
-// sanitizers check).
+// time, store whole vectors and take the last bytes from a window (or, in
+// a text that needs no escape, from its last 16 bytes stored again where
+// they end): every special byte at every place of texts of every length
+// around the vector's, and no special at all, with UTF-8 characters about
+// it, is escaped as the escape of names (which looks at each byte; for
+// TSV the catalogue's) escapes it, and nothing before or after the text is
+// read or written (the text and the output have no room to spare, which
+// the sanitizers check).
 TEST(ExportWriters, LineTextEscapesAgreeWithTheByteByByteEscapesAtEveryPlace)
 {
-    const std::string specials[] = {"\"", "\\", "\x01", "\x1f", "\n", "\t", "\r", "\f", "&", "<", ">", "\x7f"};
+    const std::string specials[] = {"", "\"", "\\", "\x01", "\x1f", "\n", "\t", "\r", "\f", "&", "<", ">", "\x7f"};
     const std::string fillers[] = {"a", "\xCE\xBC", "\xE1\xBF\x86"};
     for (const std::string &filler : fillers)
         for (size_t length = 0; length <= 40; length++)

@@ -157,19 +157,50 @@ static_assert(tsv_scan_follows_the_rule());
 
 void store_vector(char *out, __m128i bytes) { _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes); }
 
+// The last bytes of a text, fewer than 16, from p to end, written at out
+// as put_scanned writes them: taken from a window that holds the last 16
+// of the text from begin (or all of a shorter one), so that nothing beyond
+// the text is read.
+template <typename Specials, typename Escape>
+[[gnu::noinline]] char *put_scanned_rest(char *out, const char *begin, const char *p, const char *end,
+                                         const Specials &specials_of, Escape escape)
+{
+    alignas(16) char window[32] = {};
+    const char *window_start = end - begin >= 16 ? end - 16 : begin;
+    if (window_start == end - 16)
+        store_vector(window, _mm_loadu_si128(reinterpret_cast<const __m128i *>(window_start)));
+    else
+        std::memcpy(window, window_start, static_cast<size_t>(end - window_start));
+    while (p < end) {
+        const auto rest = static_cast<unsigned>(end - p);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window + (p - window_start)));
+        store_vector(out, bytes);
+        const unsigned mask = specials_of(bytes) & ((1u << rest) - 1);
+        const size_t plain = mask == 0 ? rest : static_cast<size_t>(__builtin_ctz(mask));
+        out += plain;
+        p += plain;
+        if (mask != 0 && (out = escape(out, static_cast<unsigned char>(*p++))) == nullptr)
+            return nullptr;
+    }
+    return out;
+}
+
 // The bytes of a line's text (well-formed UTF-8, see put_json_text) or a
 // TSV field from p to end written at out, the specials (the bits that
 // specials gives for a vector) by escape(out, byte), which returns
 // the end of what it wrote, or nullptr to refuse the byte (and the text).
 // Every vector of 16 bytes is stored as it is before it is looked at: out
 // moves on by the bytes before the first special, and the escape writes
-// over the rest. The last bytes, fewer than 16, are taken from a window
-// that holds the last 16 of the text (or all of a shorter one), so that
-// nothing beyond the text is read.
+// over the rest. The last bytes, fewer than 16, are the last 16 of the
+// text stored so that they end where the text does, when none of them is
+// special and the output so far is the text as it is (what the store
+// writes again before out is then what is there); else put_scanned_rest
+// takes them.
 template <typename Specials, typename Escape>
 char *put_scanned(char *out, const char *p, const char *end, const Specials &specials_of, Escape escape)
 {
     const char *begin = p;
+    char *const out_begin = out;
     // Two vectors at a time while no special is in them, then one.
     while (end - p >= 32) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -195,24 +226,15 @@ char *put_scanned(char *out, const char *p, const char *end, const Specials &spe
     }
     if (p == end)
         return out;
-    alignas(16) char window[32] = {};
-    const char *window_start = end - begin >= 16 ? end - 16 : begin;
-    if (window_start == end - 16)
-        store_vector(window, _mm_loadu_si128(reinterpret_cast<const __m128i *>(window_start)));
-    else
-        std::memcpy(window, window_start, static_cast<size_t>(end - window_start));
-    while (p < end) {
-        const auto rest = static_cast<unsigned>(end - p);
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window + (p - window_start)));
-        store_vector(out, bytes);
-        const unsigned mask = specials_of(bytes) & ((1u << rest) - 1);
-        const size_t plain = mask == 0 ? rest : static_cast<size_t>(__builtin_ctz(mask));
-        out += plain;
-        p += plain;
-        if (mask != 0 && (out = escape(out, static_cast<unsigned char>(*p++))) == nullptr)
-            return nullptr;
+    const auto rest = static_cast<size_t>(end - p);
+    if (end - begin >= 16 && out - out_begin == p - begin) {
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16));
+        if ((specials_of(last) >> (16 - rest)) == 0) {
+            store_vector(out + rest - 16, last);
+            return out + rest;
+        }
     }
-    return out;
+    return put_scanned_rest(out, begin, p, end, specials_of, escape);
 }
 
 // What the scan of a line's text stops at for JSON: exactly the ASCII
