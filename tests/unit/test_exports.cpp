@@ -349,10 +349,13 @@ TEST(ExportWriters, JsonlEscapesACitationThatNeedsIt)
 
 // A work's records one after another through one writer, as the
 // exports give them: the parts of a record that stay while the upper
-// levels do are made once and kept, and whatever changes from one record
-// to the next (the lowest value and its length, an upper value, the
-// heading flag, the number of values, a value that needs an escape, a URN
-// or passage that is not the values joined) is written as the record says.
+// levels do are made once and kept (with a lowest value of one length in
+// its places, for the records that are no headings), and whatever changes
+// from one record to the next (the lowest value and its length, an upper
+// value, the heading flag, the number of values, a value that needs an
+// escape, a URN or passage that is not the values joined) is written as
+// the record says: each line is, byte for byte, the record's object as
+// nlohmann-json writes it, whichever way the writer took.
 TEST(ExportWriters, JsonlRecordsInARowSayWhatEachRecordSays)
 {
     const std::string work = "urn:cts:greekLit:tlg0012.tlg001:";
@@ -417,6 +420,17 @@ TEST(ExportWriters, JsonlRecordsInARowSayWhatEachRecordSays)
         ASSERT_EQ(record["citation"].size(), std::min(r.values.size(), keys.size()));
         for (size_t i = 0; i < record["citation"].size(); i++)
             EXPECT_EQ(record["citation"][keys[i]], r.values[i]);
+        nlohmann::ordered_json expected;
+        expected["urn"] = r.urn;
+        expected["author"] = {{"id", "0012"}, {"name", "Homerus"}};
+        expected["work"] = {{"id", "001"}, {"title", "Ilias"}};
+        expected["citation"] = nlohmann::ordered_json::object();
+        for (size_t i = 0; i < std::min(r.values.size(), keys.size()); i++)
+            expected["citation"][keys[i]] = r.values[i];
+        expected["passage"] = r.passage;
+        expected["head"] = r.heading;
+        expected["text"] = text;
+        EXPECT_EQ(line, expected.dump());
     }
 }
 

@@ -87,6 +87,16 @@ struct fixed_parts {
     }
 };
 
+// The fixed parts and a lowest value of one length, one after another as a
+// record that is no heading writes them (jsonl::make_line_head).
+struct line_head {
+    static constexpr size_t not_made = static_cast<size_t>(-1);
+    size_t lowest_size = not_made; // the length of the lowest value it is for
+    std::string bytes;
+    size_t lowest_at[3] = {};      // where the lowest value goes: URN, citation, passage
+    size_t passage_at = 0;         // where the passage begins
+};
+
 class jsonl : public writer {
 public:
     jsonl(std::FILE *out, const file_facts &facts) : batch_(out), lang_(facts.lang) {}
@@ -107,6 +117,7 @@ public:
             keys_.back() += ':';
         }
         fixed_ = fixed_parts();
+        head_.lowest_size = line_head::not_made;
         return "";
     }
 
@@ -114,7 +125,7 @@ public:
     {
         if (!fits_fixed_parts(r))
             make_fixed_parts(r);
-        char *out = fixed_.usable && is_cited_as_fixed_parts_say(r) ? put_with_fixed_parts(r) : put_piece_by_piece(r);
+        char *out = put_record(r);
         if (out == nullptr)
             return "cannot write the output";
         batch_.written_to(out);
@@ -124,6 +135,70 @@ public:
     std::string end_work() override { return batch_.flush() ? "" : "cannot write the output"; }
 
 private:
+    // The record r at the end of the batch by the first way that holds
+    // for it: the line head, the fixed parts, or piece by piece. Returns
+    // the end, or nullptr when the batch could not be written.
+    char *put_record(const cited_record &r)
+    {
+        if (fixed_.usable && !r.heading && is_plain_json(r.values.back())) {
+            const std::string &lowest = r.values.back();
+            if (lowest.size() != head_.lowest_size)
+                make_line_head(lowest.size());
+            char *out = batch_.room_for(head_.bytes.size() + json_text_room(r.text.size()) + 2);
+            if (batch_.failed())
+                return nullptr;
+            if (put_line_head(out, r))
+                return put_record_end(out + head_.bytes.size(), r.text);
+        }
+        if (fixed_.usable && is_cited_as_fixed_parts_say(r))
+            return put_with_fixed_parts(r);
+        return put_piece_by_piece(r);
+    }
+
+    // The line head: what a record that is no heading writes before its
+    // text, when its lowest value is lowest_size bytes long: the fixed
+    // parts with a lowest value of that length at its three places, all
+    // in one piece, so that most records are one copy of it, their lowest
+    // value put at its places and their text.
+    void make_line_head(size_t lowest_size)
+    {
+        const fixed_parts &f = fixed_;
+        const std::string lowest(lowest_size, '0');
+        head_.bytes.resize(f.head_true_end + 3 * lowest_size + 32);
+        char *const start = head_.bytes.data();
+        char *out = put_bytes(f.put(start, 0, f.head_end), lowest);
+        head_.lowest_at[0] = f.head_end;
+        out = f.put(out, f.head_end, f.middle_end);
+        head_.lowest_at[1] = static_cast<size_t>(out - start);
+        out = put_bytes(out, lowest);
+        out = f.put(out, f.middle_end, f.passage_end);
+        head_.lowest_at[2] = static_cast<size_t>(out - start);
+        out = put_bytes(out, lowest);
+        head_.passage_at = head_.lowest_at[2] - f.upper_passage.size();
+        out = f.put(out, f.passage_end, f.head_false_end);
+        head_.bytes.resize(static_cast<size_t>(out - start));
+        head_.lowest_size = lowest_size;
+    }
+
+    // Writes the line head at out with r's lowest value at its places,
+    // and returns true when r's URN and passage are those it then holds
+    // (the work's URN, the upper values and r's lowest value: what
+    // is_cited_as_fixed_parts_say asks). False leaves out to be written
+    // over by another way.
+    bool put_line_head(char *out, const cited_record &r) const
+    {
+        const std::string &lowest = r.values.back();
+        const size_t urn_at = urn_head_.size() - urn_of_work_.size();
+        const size_t urn_size = head_.lowest_at[0] + lowest.size() - urn_at;
+        if (r.urn.size() != urn_size || r.passage.size() != head_.lowest_at[2] + lowest.size() - head_.passage_at)
+            return false;
+        put_bytes(out, head_.bytes);
+        for (const size_t at : head_.lowest_at)
+            put_bytes(out + at, lowest);
+        return same_bytes(out + urn_at, r.urn.data(), urn_size)
+            && same_bytes(out + head_.passage_at, r.passage.data(), r.passage.size());
+    }
+
     // A record whose citation is written piece by piece: its values and
     // passage escaped where they need it, and its URN when it is not the
     // work's and its passage. Returns the end, or nullptr when the batch
@@ -194,6 +269,7 @@ private:
     void make_fixed_parts(const cited_record &r)
     {
         fixed_parts &f = fixed_;
+        head_.lowest_size = line_head::not_made;
         f.levels = r.values.size();
         f.upper.assign(r.values.begin(), r.values.end() - (r.values.empty() ? 0 : 1));
         f.upper_passage.clear();
@@ -305,6 +381,7 @@ private:
     std::vector<std::string> keys_;
     std::vector<std::string> escaped_; // the values as JSON strings, when they need escapes
     fixed_parts fixed_;
+    line_head head_;
 };
 
 } // namespace
