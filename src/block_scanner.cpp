@@ -56,6 +56,9 @@ int32_t scan_id_codes(int32_t end)
 {
     if (opt_roman)
         betastate = ROMAN;
+    // The decoder may move any level: the next record's citation is read
+    // whole.
+    record_citation_kept = 0;
     const int32_t result = id_code(end - iptr);
     if (result == -1 && opt_verbose)
         std::fprintf(message_stream, "\nmorva: EOF while processing id code");

@@ -457,6 +457,7 @@ int32_t convert_to_records(const char *input_path, const line_record_sink *sink)
     // the null device, and one output for the whole input.
     record_sink = sink;
     record_phase = RECORD_NONE;
+    record_citation_kept = 0;
     opt_multiple = 0;
     const int32_t status = morva(input_path, "/dev/null");
     record_sink = nullptr;

@@ -10,20 +10,40 @@
 
 static_assert(LINE_TEXT_WIDTH == CITATION_WIDTH, "a line's citation texts are rows of the table");
 
-line_citation current_line_citation()
+namespace {
+
+// The citation that the records open with: its texts are the rows of the
+// table, which stay where they are; the numbers, the count and the hint
+// are filled in as a line opens.
+line_citation table_citation = {
+    citation[LEVEL_A], citation[LEVEL_B], {},
+    {citation[LEVEL_V], citation[LEVEL_W], citation[LEVEL_X], citation[LEVEL_Y], citation[LEVEL_Z]}, 1, false};
+
+// The citation table as it stands, in table_citation. Where only next-line
+// steps came since it was filled, only z's number can differ.
+const line_citation &citation_of_table(bool lowest_only)
 {
-    line_citation c{};
-    c.author = citation[LEVEL_A];
-    c.work = citation[LEVEL_B];
-    for (int32_t i = 0; i < LINE_LEVELS; i++) {
-        c.number[i] = icitation[LEVEL_V + i];
-        c.text[i] = citation[LEVEL_V + i];
+    line_citation &c = table_citation;
+    c.lowest_only = lowest_only;
+    if (lowest_only) {
+        c.number[LINE_LEVELS - 1] = icitation[LEVEL_Z];
+        return c;
     }
+#pragma GCC unroll 5
+    for (int32_t i = 0; i < LINE_LEVELS; i++)
+        c.number[i] = icitation[LEVEL_V + i];
     // The outermost addressed level (the lowest bit of v..y) decides the
     // count; z counts always.
     const auto outer = static_cast<uint32_t>(addressed_levels) & ((1u << (LINE_LEVELS - 1)) - 1);
     c.levels = outer == 0 ? 1 : LINE_LEVELS - std::countr_zero(outer);
     return c;
+}
+
+} // namespace
+
+line_citation current_line_citation()
+{
+    return citation_of_table(false);
 }
 
 namespace {
@@ -50,14 +70,20 @@ line_citation empty_line_citation()
     return c;
 }
 
-// Opens a record whose text starts at from in output_buffer.
+// Opens a record whose text starts at from in output_buffer. Its citation
+// is the table's but for the text before any line start; it says
+// lowest_only when no ID code but next-line steps came since the record
+// before was given the table's citation (the block scanner clears
+// record_citation_kept as the decoder runs).
 void open_record(bool after_line_start, int32_t from)
 {
     record_title_code = 0;
     record_hyphen_joined = 0;
     record_phase = RECORD_OPEN;
     record_text_from = from;
-    record_sink->open(record_sink->context, after_line_start ? current_line_citation() : empty_line_citation(),
+    const bool lowest_only = after_line_start && record_citation_kept != 0;
+    record_citation_kept = after_line_start ? 1 : 0;
+    record_sink->open(record_sink->context, after_line_start ? citation_of_table(lowest_only) : empty_line_citation(),
                       after_line_start);
 }
 
@@ -72,9 +98,9 @@ void open_leading_record(int32_t end)
 
 // The rest of the text goes with the close, in place: most records are
 // one piece, which the sink then reads where the converter wrote it.
-void close_record()
+void close_record(int32_t end)
 {
-    const int32_t rest = std::max(optr - record_text_from, 0);
+    const int32_t rest = std::max(end - record_text_from, 0);
     record_sink->close(record_sink->context, output_buffer + record_text_from, rest, record_title_code != 0,
                        record_hyphen_joined != 0);
     record_noted = 0;
@@ -88,7 +114,7 @@ void end_line_record()
         return;
     open_leading_record(optr);
     if (record_phase == RECORD_OPEN)
-        close_record();
+        close_record(optr);
     record_phase = RECORD_LINE_START;
 }
 
@@ -107,6 +133,12 @@ void begin_line_record()
         record_sink->text(record_sink->context, mark.bytes.data(), mark.length);
         record_noted = 1;
     }
+}
+
+void turn_line_record(int32_t end, int32_t from)
+{
+    close_record(end);
+    open_record(true, from);
 }
 
 void take_record_output(int32_t end)
@@ -128,6 +160,6 @@ void finish_line_records()
         return;
     open_leading_record(optr);
     if (record_phase == RECORD_OPEN)
-        close_record();
+        close_record(optr);
     record_phase = RECORD_NONE;
 }

@@ -44,6 +44,11 @@ struct line_citation {
     // outermost of v..z that an ID code addressed since the last work or
     // author citation (or level n) down to z, which always counts.
     int32_t levels;
+    // True when no ID code but next-line codes came since the line before
+    // opened with a citation of the table: of this citation only level z's
+    // number and text can differ from that line's (a reader that kept that
+    // line's citation need look at nothing else).
+    bool lowest_only;
 };
 
 // Where the records go. The calls of one record come in the order open,
@@ -80,6 +85,10 @@ line_citation current_line_citation();
 void end_line_record();
 // At a line start, after its text is written: opens the line's record.
 void begin_line_record();
+// At the line start that open_usual_record_line writes (line_start.h),
+// with a record open: closes it, its text ending at end, and opens the
+// line's record at from, in one step.
+void turn_line_record(int32_t end, int32_t from);
 // The bytes of output_buffer up to position end are being written out
 // (they stay in place): the part of the open record's text among them
 // goes to the sink.

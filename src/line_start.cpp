@@ -50,6 +50,14 @@ void write_line_start_text()
         output_string(citation_prefix());
 }
 
+// What every line start leaves, after its text.
+void enter_line()
+{
+    line_starts++;
+    start_new_line = 0;
+    betastate = opt_roman ? ROMAN : GREEK;
+}
+
 } // namespace
 
 void open_line()
@@ -62,9 +70,7 @@ void open_line()
         append_utf8(utf8_form_of(PLAIN_LINE_START));
     else
         write_line_start_text();
-    line_starts++;
-    start_new_line = 0;
-    betastate = opt_roman ? ROMAN : GREEK;
+    enter_line();
     if (record_sink != nullptr)
         begin_line_record();
 }
@@ -75,6 +81,17 @@ char *open_line_at(char *out)
     assert(OUTPUT_SIZE - optr >= OPEN_LINE_ROOM && book_change == 0);
     open_line();
     return output_buffer + optr;
+}
+
+char *open_usual_record_line(char *out)
+{
+    assert(record_line_is_usual());
+    const auto end = static_cast<int32_t>(out - output_buffer);
+    *out = PLAIN_LINE_START;
+    optr = end + 1;
+    enter_line();
+    turn_line_record(end, end + 1);
+    return out + 1;
 }
 
 void take_loop_line_starts(int32_t count)

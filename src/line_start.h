@@ -71,6 +71,24 @@ void open_line();
 inline constexpr int32_t OPEN_LINE_ROOM = 1 + OUTBUF_SIZE;
 char *open_line_at(char *out);
 
+// With line records, the line start of a lone next-line code is the
+// usual one when a record is open, the options give the plain line start
+// (line_start_is_simple) and no work header or overlay mark is due: its
+// text is PLAIN_LINE_START alone, and open_usual_record_line writes it.
+inline bool record_line_is_usual()
+{
+    return record_sink != nullptr && record_phase == RECORD_OPEN && text_paths.simple_lines && book_change == 0
+           && quasi_bracket_code == 0;
+}
+
+// open_line_at for the usual line start with line records, after the
+// step of its next-line code: the line feed at out, the state of a line
+// start, and the open record closed where the line feed begins and the
+// line's record opened after it, in one step (turn_line_record). Returns
+// the position after it. It writes one byte, as the next-line code took
+// one, so that a text loop's room stays as it was.
+char *open_usual_record_line(char *out);
+
 // The line starts of count next-line codes that a text loop took, each
 // followed by a text byte and written by the loop: as a bare line feed
 // (the options give no prefix), or as a copy of the kept line start

@@ -58,6 +58,7 @@ int32_t record_text_from;            // output_buffer position of the open recor
 int32_t record_title_code;           // 1: the current line holds the title code "{1"
 int32_t record_hyphen_joined;        // 1: -N dropped a hyphen at the end of the current line
 int32_t record_noted;                // 1: the converter noted a character of the open record's text (note_unnormalised)
+int32_t record_citation_kept;        // 1: only next-line steps moved the table since the open record's citation
 
 // --- Per-work files of this run --------------------------------------------
 char work_files[WORK_FILES_MAX][WORK_NAME_SIZE]; // names of the per-work files this run opened
@@ -148,6 +149,7 @@ void reset_state()
     record_text_from = 0;
     record_title_code = 0;
     record_hyphen_joined = 0;
+    record_citation_kept = 0;
     record_noted = 0;
 
     work_files_count = 0;

@@ -169,6 +169,9 @@ extern int32_t record_text_from;
 extern int32_t record_title_code;
 extern int32_t record_hyphen_joined;
 extern int32_t record_noted;
+// 1 while the citation table has moved only by next-line steps since the
+// open record was given its citation (line_citation::lowest_only).
+extern int32_t record_citation_kept;
 
 // Per-work files opened by this run (-W).
 extern char work_files[WORK_FILES_MAX][WORK_NAME_SIZE];

@@ -268,14 +268,21 @@ struct line_opened {
 }
 
 // PAIR_LINE: the next-line code before p opens a line with a prefix. After
-// the first in the run, mostly a copy of the kept line start. False where
-// the loop stops.
+// the first in the run, mostly a copy of the kept line start; with line
+// records mostly the usual line start. False where the loop stops.
 [[gnu::always_inline]] inline bool take_prefixed_line(greek_cursor &c, greek_lines &lines, int32_t reserve)
 {
     if (lines.kept.ready && c.spare >= KEPT_LINE_COST) [[likely]] {
         c.out = put_kept_line_start(c.out, lines.kept);
         c.spare -= KEPT_LINE_COST;
         return true;
+    }
+    // With line records, the usual line start stays in the loop: one byte
+    // for the code's one, the room as it was.
+    if (record_line_is_usual()) {
+        next_line_step();
+        c.out = open_usual_record_line(c.out);
+        return c.p < c.limit && betastate == GREEK;
     }
     const line_opened opened = open_prefixed_line(c, lines, reserve);
     c = opened.c;

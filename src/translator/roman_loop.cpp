@@ -150,6 +150,10 @@ template <int32_t LineMode, bool Windows>
             c.out = put_kept_line_start(c.out, kept);
             spare -= KEPT_LINE_COST;
             kept_lines_taken = true;
+        } else if (record_line_is_usual()) {
+            // One byte for the code's one: the room stays as it was.
+            next_line_step();
+            c.out = open_usual_record_line(c.out);
         } else {
             if (record_sink == nullptr || !open_record_line(c, to, spare))
                 break;

@@ -356,13 +356,45 @@ struct record_run {
     size_t records = 0;
     bool open = false;      // a record is open (open and close must pair)
     std::string fault;      // a call out of order, or a failed normalisation
+    // The citation of every record, one line each (citation_line), which
+    // the fast path and the reference path must give alike.
+    std::string citations;
+    std::string last_citation; // of the last record opened after a line start
 };
 
-inline void record_opened(void *context, const line_citation &, bool after_line_start)
+// A citation as one line: author, work, v..z (number and text) and the
+// count of levels; the hint lowest_only is not part of it.
+inline std::string citation_line(const line_citation &c)
+{
+    std::string line = std::string(c.author) + "/" + c.work;
+    for (int32_t i = 0; i < LINE_LEVELS; i++)
+        line += " " + std::to_string(c.number[i]) + c.text[i];
+    return line + " " + std::to_string(c.levels) + "\n";
+}
+
+// The line without its level z (the text after the last blank but the count).
+inline std::string without_level_z(const std::string &line)
+{
+    const size_t count = line.rfind(' ');
+    const size_t z = line.rfind(' ', count - 1);
+    return line.substr(0, z) + line.substr(count);
+}
+
+inline void record_opened(void *context, const line_citation &citation, bool after_line_start)
 {
     auto &run = *static_cast<record_run *>(context);
     if (run.open)
         run.fault = "a record opened inside another";
+    const std::string line = citation_line(citation);
+    // A reader that keeps the last citation relies on the hint: nothing
+    // but z moved since.
+    if (citation.lowest_only && (run.last_citation.empty() || without_level_z(line) != without_level_z(run.last_citation)))
+        run.fault = "a citation said that only level z moved, from \"" + run.last_citation + "\" to \"" + line + "\"";
+    if (after_line_start)
+        run.last_citation = line;
+    else if (citation.lowest_only)
+        run.fault = "the citation before any line start said that only level z moved";
+    run.citations += line;
     run.open = true;
     run.records++;
     run.text.clear();
@@ -451,6 +483,8 @@ inline std::string record_difference(const Words &words, const std::string &inpu
         return "line records: status " + std::to_string(records.status) + " against " + fast.status;
     const record_run reference = records_of(words, input_path, true);
     std::string d = first_difference("line records of the reference path", records.joined, reference.joined);
+    if (d.empty())
+        d = first_difference("line citations of the reference path", records.citations, reference.citations);
     if (!d.empty())
         return d;
     const Words plain = without_line_start_options(words);

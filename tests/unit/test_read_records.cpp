@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files.h"
+#include "line_records.h"
 #include "morva.h"
 #include "records.h"
 #include "session.h"
@@ -82,6 +83,69 @@ TEST(ReadRecords, WorkChangesCountEachRecordWhoseWorkDiffersFromTheOneBefore)
     EXPECT_EQ(works, (std::vector<std::string>{"001", "001", "002", "001", "001"}));
     for (size_t i = 1; i < works.size(); i++)
         EXPECT_EQ(changes[i] != changes[i - 1], works[i] != works[i - 1]) << "record " << i;
+}
+
+// A citation as one line: author, work, then v..z, each number and text.
+std::string citation_line(const std::string &author, const std::string &work, const int32_t *numbers,
+                          const std::string *texts, int32_t levels)
+{
+    std::string line = author + "/" + work + " " + std::to_string(levels);
+    for (int32_t i = 0; i < LINE_LEVELS; i++)
+        line += " " + std::to_string(numbers[i]) + texts[i];
+    return line;
+}
+
+void citation_opened(void *context, const line_citation &c, bool after_line_start)
+{
+    std::string texts[LINE_LEVELS];
+    for (int32_t i = 0; i < LINE_LEVELS; i++)
+        texts[i] = c.text[i];
+    static_cast<std::vector<std::string> *>(context)->push_back(
+        (after_line_start ? "" : "before: ") + citation_line(c.author, c.work, c.number, texts, c.levels));
+}
+
+void citation_closed(void *, const char *, int32_t, bool, bool) {}
+
+// The records layer keeps each record's citation and, where the converter
+// says that only next-line steps came since the record before, reads level
+// z alone: the citations it gives are still those of the whole table at
+// every line, on the corpus files' book and work changes, headings and
+// line runs.
+TEST(ReadRecords, CitationsAreTheTablesAtEveryLine)
+{
+    for (const auto &[file, roman] : {std::pair{"homer-tlg0012.txt", false}, std::pair{"vergil-lat0690.txt", true},
+                                      std::pair{"caesar-lat0448.txt", true}}) {
+        SCOPED_TRACE(file);
+        const std::string path = std::string(MORVA_CORPUS_DIR) + "/" + file;
+        std::vector<std::string> table;
+        {
+            conversion_session session;
+            opt_roman = roman;
+            const line_record_sink sink{citation_opened, nullptr, citation_closed, &table};
+            ASSERT_EQ(convert_to_records(path.c_str(), &sink), 0);
+        }
+        records::conversion what;
+        what.input = path;
+        if (roman)
+            what.options.push_back("-r");
+        std::vector<std::string> given;
+        const auto take = [&](const records::line_record &r) {
+            int32_t numbers[LINE_LEVELS];
+            std::string texts[LINE_LEVELS];
+            for (int32_t i = 0; i < LINE_LEVELS; i++) {
+                numbers[i] = r.levels[static_cast<size_t>(i)].number;
+                texts[i] = r.levels[static_cast<size_t>(i)].text;
+            }
+            given.push_back((r.after_line_start ? "" : "before: ")
+                            + citation_line(r.author, r.work, numbers, texts, r.used_levels));
+        };
+        std::string error;
+        ASSERT_EQ(records::read_records(what, take, error), 0) << error;
+        ASSERT_GT(table.size(), 1000u);
+        ASSERT_EQ(given.size(), table.size());
+        for (size_t i = 0; i < table.size(); i++)
+            ASSERT_EQ(given[i], table[i]) << "record " << i;
+    }
 }
 
 } // namespace

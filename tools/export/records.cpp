@@ -67,6 +67,14 @@ void opened(void *context, const line_citation &c, bool after_line_start)
 {
     gathering &g = *static_cast<gathering *>(context);
     line_record &r = g.record;
+    r.after_line_start = after_line_start;
+    // Mostly a next-line code alone came since the record before: only z
+    // can have moved.
+    if (c.lowest_only) {
+        r.levels[LINE_LEVELS - 1].number = c.number[LINE_LEVELS - 1];
+        take_text(r.levels[LINE_LEVELS - 1].text, g.rows[CITATION_TEXTS - 1], c.text[LINE_LEVELS - 1]);
+        return;
+    }
     take_text(r.author, g.rows[0], c.author);
     if (take_text(r.work, g.rows[1], c.work))
         r.work_changes++;
@@ -77,7 +85,6 @@ void opened(void *context, const line_citation &c, bool after_line_start)
         take_text(r.levels[i].text, g.rows[2 + i], c.text[i]);
     }
     r.used_levels = c.levels;
-    r.after_line_start = after_line_start;
 }
 
 void text_piece(void *context, const char *bytes, int32_t count)
