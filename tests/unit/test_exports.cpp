@@ -300,6 +300,13 @@ TEST(ExportWriters, CitationsMadeAgainOnlyWhereTheyChangeEqualFreshOnes)
         {2, 2, 1, "", false, 2}, {2, 3, 10, "", false, 2}, {2, 3, 11, "", false, 3}, {0, 3, 11, "", false, 3},
         {0, 3, 11, "", false, 1}, {0, 0, 0, "", false, 3}, {12, 3, 0, "", true, 3}, {12, 3, 0, "", false, 3},
         {12, 3, 3, "t", false, 3}, {12, 3, 3, "t", true, 3}, {12, 3, 3, "t", false, 3},
+        // Next lines: the last digit moves on, a 9 carries, a heading or a
+        // text between, one level up or down at once.
+        {12, 3, 8, "", false, 3}, {12, 3, 9, "", false, 3}, {12, 3, 10, "", false, 3}, {12, 3, 11, "", true, 3},
+        {12, 3, 12, "", false, 3}, {12, 3, 13, "b", false, 3}, {12, 3, 14, "b", false, 3}, {12, 3, 15, "", false, 3},
+        {12, 3, 98, "", false, 3}, {12, 3, 99, "", false, 3}, {12, 3, 100, "", false, 3}, {12, 3, 101, "", false, 3},
+        {12, 4, 102, "", false, 3}, {12, 4, 103, "", false, 2}, {12, 4, 0, "", false, 3}, {12, 4, 1, "", false, 3},
+        {12, 4, 2, "", false, 3}, {12, 4, 1999, "", false, 3}, {12, 4, 2000, "", false, 3}, {12, 4, 2001, "", false, 3},
     };
     cited_record reused;
     for (const auto &l : lines) {

@@ -128,6 +128,31 @@ bool rewrite_last_value(const records::level_value &level, bool heading_lowest, 
     return true;
 }
 
+// The value of level i, the last of r's, where its number is one higher
+// than before and it has no text, nor had one (the next line, mostly):
+// the value is the number's digits, so the old one's last digit, unless a
+// 9, moves on by one where it is, in the value, the passage and the URN.
+// False, with nothing done, for any other value or a 9.
+bool step_last_value(const records::level_value &level, bool heading_lowest, size_t i, size_t work_urn_size,
+                     cited_record &r)
+{
+    level_source &source = r.sources[i];
+    if (int64_t{level.number} != int64_t{source.number} + 1 || source.number < 1 || !level.text.empty()
+        || !source.text.empty())
+        return false;
+    std::string &old = r.values[i];
+    const char last = old.back();
+    if (last == '9')
+        return false;
+    const size_t at = r.value_ends[i] - 1;
+    old.back() = static_cast<char>(last + 1);
+    r.passage[at] = static_cast<char>(last + 1);
+    r.urn[work_urn_size + 1 + at] = static_cast<char>(last + 1);
+    source.number = level.number;
+    source.heading_lowest = heading_lowest;
+    return true;
+}
+
 } // namespace
 
 void cite_levels(const records::line_record &line, const work_names &names, const std::string &work_urn,
@@ -144,7 +169,9 @@ void cite_levels(const records::line_record &line, const work_names &names, cons
         return line.levels[static_cast<size_t>(names.levels[i].level)];
     };
     const auto heading_lowest = [&line, &names](size_t i) { return i + 1 == names.levels.size() && line.heading; };
-    if (again && kept + 1 == depth && rewrite_last_value(level_of(kept), heading_lowest(kept), kept, work_urn.size(), r))
+    if (again && kept + 1 == depth
+        && (step_last_value(level_of(kept), heading_lowest(kept), kept, work_urn.size(), r)
+            || rewrite_last_value(level_of(kept), heading_lowest(kept), kept, work_urn.size(), r)))
         return;
     if (kept == 0) {
         r.values.resize(depth);
