@@ -30,10 +30,12 @@
 #define MORVA_UCS2_DECODER_ONCE
 namespace ucs2_decoder {
 
-// How far the vector steps went: bytes read, units written.
+// How far the vector steps went: bytes read, units written, and the
+// highest byte of those read.
 struct decoded_span {
     size_t bytes = 0;
     size_t units = 0;
+    unsigned char highest = 0;
 };
 
 using window_steps = decoded_span (*)(const unsigned char *bytes, size_t size, uint16_t *out,
@@ -88,6 +90,17 @@ HWY_INLINE byte_mask masked_is(byte_vector v, uint8_t mask, uint8_t value)
 {
     const byte_tag d;
     return hn::Eq(hn::And(v, hn::Set(d, mask)), hn::Set(d, value));
+}
+
+// (Highway 1.0 has no MaxOfLanes of bytes in 64-byte vectors.)
+HWY_INLINE unsigned char highest_lane(byte_vector v)
+{
+    HWY_ALIGN uint8_t lanes[WINDOW];
+    hn::Store(v, byte_tag(), lanes);
+    uint8_t highest = 0;
+    for (const uint8_t lane : lanes)
+        highest = std::max(highest, lane);
+    return highest;
 }
 
 // The characters' units from their first three bytes (lead, second,
@@ -148,6 +161,7 @@ decoded_span decode_windows(const unsigned char *bytes, size_t size, uint16_t *o
     const half_tag dh;
     const unit_tag du;
     decoded_span done;
+    byte_vector highest = hn::Zero(d);
     while (done.bytes + WINDOW + 2 <= size && done.units + WINDOW <= count) {
         const unsigned char *p = bytes + done.bytes;
         const byte_vector first = hn::LoadU(d, p), second = hn::LoadU(d, p + 1),
@@ -155,6 +169,9 @@ decoded_span decode_windows(const unsigned char *bytes, size_t size, uint16_t *o
         const window_cut cut = whole_characters(first, second);
         if (cut.leads == 0)
             break;
+        // The bytes of the characters taken: the continuation bytes of the
+        // last one, beyond, are below the lead bytes.
+        highest = hn::Max(highest, hn::IfThenElseZero(hn::FirstN(d, cut.next), first));
         const byte_mask take = mask_of(cut.leads);
         const byte_vector leads = hn::Compress(first, take), seconds = hn::Compress(second, take),
                           thirds = hn::Compress(third, take);
@@ -169,6 +186,7 @@ decoded_span decode_windows(const unsigned char *bytes, size_t size, uint16_t *o
         done.units += characters;
         done.bytes += cut.next;
     }
+    done.highest = highest_lane(highest);
     return done;
 }
 
@@ -184,11 +202,7 @@ counted_span count_windows(const unsigned char *bytes, size_t size)
         counted.characters +=
             WINDOW - hn::CountTrue(d, masked_is(window, 0xC0, 0x80)); // all but continuation bytes
     }
-    // (Highway 1.0 has no MaxOfLanes of bytes in 64-byte vectors.)
-    HWY_ALIGN uint8_t lanes[WINDOW];
-    hn::Store(highest, d, lanes);
-    for (const uint8_t lane : lanes)
-        counted.highest = std::max(counted.highest, lane);
+    counted.highest = highest_lane(highest);
     return counted;
 }
 #endif
@@ -270,13 +284,31 @@ bool decode_by_icu(std::string_view bytes, uint16_t *out, size_t count)
            static_cast<size_t>(written) == count; // a warning: the units fill out exactly
 }
 
-bool decode(std::string_view bytes, uint16_t *out, size_t count)
+std::optional<text_facts> decode_into(std::string_view bytes, uint16_t *out, size_t room)
 {
     decoded_span done;
     if (const window_steps take_windows = steps(); take_windows != nullptr)
         done = take_windows(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
-                            out, count);
-    return decode_by_icu(bytes.substr(done.bytes), out + done.units, count - done.units);
+                            out, room);
+    const std::string_view rest = bytes.substr(done.bytes);
+    if (rest.size() > static_cast<size_t>(INT32_MAX))
+        return std::nullopt;
+    const auto capacity = static_cast<int32_t>(std::min(room - done.units, static_cast<size_t>(INT32_MAX)));
+    UErrorCode error = U_ZERO_ERROR;
+    int32_t written = 0;
+    u_strFromUTF8(reinterpret_cast<UChar *>(out + done.units), capacity, &written, rest.data(),
+                  static_cast<int32_t>(rest.size()), &error);
+    const text_facts rest_facts = facts_byte_by_byte(rest);
+    // A character beyond U+FFFF is two units (a surrogate pair) for one character.
+    if (U_FAILURE(error) || static_cast<size_t>(written) != rest_facts.characters)
+        return std::nullopt;
+    return text_facts{done.units + rest_facts.characters, std::max(done.highest, rest_facts.highest)};
+}
+
+bool decode(std::string_view bytes, uint16_t *out, size_t count)
+{
+    const std::optional<text_facts> facts = decode_into(bytes, out, count);
+    return facts && facts->characters == count;
 }
 
 bool windows_available()

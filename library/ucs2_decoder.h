@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // Not among the library's interfaces (namespace libmorva, which it exports):
@@ -34,6 +35,14 @@ text_facts facts_byte_by_byte(std::string_view bytes);
 // (vpcompressb) whole 64-byte windows that are well-formed go by vector
 // steps first, each window checked whole before a unit of it is trusted.
 bool decode(std::string_view bytes, uint16_t *out, size_t count);
+
+// Decodes bytes into out[0, room) without knowing their characters
+// beforehand: the facts of the bytes, their characters the units written,
+// or nothing for bytes that are no well-formed UTF-8, hold a character
+// beyond U+FFFF or more than room characters (out may then hold anything
+// in [0, room)). The same steps as decode, which is this one with room
+// the count that the bytes must have.
+std::optional<text_facts> decode_into(std::string_view bytes, uint16_t *out, size_t room);
 
 // The same by ICU's decoder alone: what the vector steps must agree with.
 bool decode_by_icu(std::string_view bytes, uint16_t *out, size_t count);

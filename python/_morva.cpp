@@ -2,6 +2,8 @@
 // of libmorva with the interpreter's lock released while the converter runs.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +43,17 @@ size_t usable_cores()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return std::max(1, CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// A moment's pause in a loop that waits for another thread's store,
+// which leaves the core's resources to that thread's work meanwhile.
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
 
 // Asks for transparent huge pages for the whole 2 MiB pages inside
@@ -111,7 +124,10 @@ kept_rooms &rooms_between_conversions()
 // more, each cut after its last whole character (the rest begins the next
 // part); the next free worker counts a part's characters and, once the
 // parts before it are counted too, decodes it straight into the str at
-// its place. The str is made before the conversion, in units of two bytes
+// its place. A worker that takes the next part in order, with no other
+// part waiting, knows its place at once and counts it as it decodes it:
+// one pass over its bytes. Between parts a worker waits a moment awake
+// before it sleeps. The str is made before the conversion, in units of two bytes
 // (Greek text needs them) and room for more characters than most texts
 // have; finish cuts it to the text's length. A part that does not fit so
 // (a character beyond U+FFFF, no room left, bytes that are no UTF-8)
@@ -236,6 +252,7 @@ private:
         made->index = parts_.size();
         parts_.push_back(std::move(made));
         waiting_.push_back(parts_.back().get());
+        events_.fetch_add(1, std::memory_order_release);
         ready_.notify_one();
     }
 
@@ -270,19 +287,66 @@ private:
     {
         for (;;) {
             part *next = nullptr;
+            bool in_order = false;
             {
                 std::unique_lock<std::mutex> held(mutex_);
+                if (waiting_.empty() && !stopping_ && spin_) {
+                    held.unlock();
+                    await_event();
+                    held.lock();
+                }
                 ready_.wait(held, [this] { return !waiting_.empty() || stopping_; });
                 if (waiting_.empty())
                     return;
                 next = waiting_.front();
                 waiting_.pop_front();
+                // The parts before it are placed, so is it; and no part
+                // waits after it, for which another thread would wait to
+                // learn its count (the parts are counted first then, as
+                // their places are soon known).
+                in_order = placed_ == next->index && waiting_.empty();
+                if (in_order)
+                    next->first = placed_characters_;
+            }
+            if (in_order) {
+                decode_in_order(*next);
+                continue;
             }
             const ucs2_decoder::text_facts facts = ucs2_decoder::facts_of(next->bytes);
             next->count = facts.characters;
             next->widest = widest_of(facts.highest);
             decode(*next, place_of(*next));
         }
+    }
+
+    // Waits a while for the next part or the end without sleeping: a
+    // thread that sleeps may wake on the core of the converting thread,
+    // to wait there behind it while a core of its own stays idle.
+    void await_event() const
+    {
+        const size_t seen = events_.load(std::memory_order_acquire);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        for (unsigned turn = 1; events_.load(std::memory_order_acquire) == seen; turn++) {
+            relax();
+            if (turn % 256 == 0 && std::chrono::steady_clock::now() > until)
+                return;
+        }
+    }
+
+    // A part whose place is known: decoded into the str there as it is
+    // counted (one pass over its bytes rather than two), then the parts
+    // after it placed. Bytes that do not go into the str are counted alone.
+    void decode_in_order(part &p)
+    {
+        const std::optional<ucs2_decoder::text_facts> decoded =
+            p.first <= room_ ? ucs2_decoder::decode_into(p.bytes, units_ + p.first, room_ - p.first) : std::nullopt;
+        const ucs2_decoder::text_facts facts = decoded ? *decoded : ucs2_decoder::facts_of(p.bytes);
+        p.count = facts.characters;
+        p.widest = widest_of(facts.highest);
+        p.in_place = decoded.has_value();
+        place_of(p);
+        if (p.in_place)
+            keep_bytes_room(p);
     }
 
     // Records the part's count and waits until the parts before it are
@@ -307,9 +371,14 @@ private:
     {
         p.in_place = first + p.count <= room_ && p.widest <= 0xFFFF &&
                      ucs2_decoder::decode(p.bytes, units_ + first, p.count);
-        if (!p.in_place)
-            return;
-        // The bytes' room serves a later part (its pages are in place).
+        if (p.in_place)
+            keep_bytes_room(p);
+    }
+
+    // The room of a decoded part's bytes serves a later part (its pages
+    // are in place).
+    void keep_bytes_room(part &p)
+    {
         p.bytes.clear();
         const std::lock_guard<std::mutex> held(mutex_);
         spare_.push_back(std::move(p.bytes));
@@ -382,12 +451,16 @@ private:
     // threads to be had, the parts wait for stop too.
     void start_workers()
     {
+        if (!threads_.empty())
+            return;
         try {
             // Decoding, with the first touch of the str's pages, takes
             // about twice the converter's time: up to six workers keep up
             // with it, each on a core the converter does not need (on
             // fewer cores they share them).
-            const size_t workers = std::clamp<size_t>(usable_cores(), 2, 7) - 1;
+            const size_t cores = usable_cores();
+            const size_t workers = std::clamp<size_t>(cores, 2, 7) - 1;
+            spin_ = cores > workers;
             while (threads_.size() < workers)
                 threads_.emplace_back([this] { work(); });
         } catch (const std::system_error &) {
@@ -402,6 +475,7 @@ private:
         {
             const std::lock_guard<std::mutex> held(mutex_);
             stopping_ = true;
+            events_.fetch_add(1, std::memory_order_release);
             ready_.notify_all();
         }
         work();
@@ -422,6 +496,8 @@ private:
     std::deque<part *> waiting_;
     size_t placed_ = 0, placed_characters_ = 0; // the parts whose place is known, and their characters
     bool stopping_ = false;
+    std::atomic<size_t> events_{0}; // parts handed over and the stop, for await_event
+    bool spin_ = false;             // whether the workers await_event: each has a core (set before they start)
     std::vector<std::thread> threads_; // last: they start once the rest is made
 };
 

@@ -1,11 +1,13 @@
 // The decoder of UTF-8 into a str's two-byte units against ICU's decoder
 // alone: the same verdict and the same units for well-formed text of every
 // width, for each kind of malformed sequence at every place of a window,
-// and no store beyond the units asked for.
+// with the count of characters given or found, and no store beyond the
+// units asked for.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -79,6 +81,19 @@ void expect_same_as_icu(std::string_view bytes, const std::string &what)
         ours.resize(count);
         icu.resize(count);
         ASSERT_EQ(ours, icu) << what;
+    }
+    // Without the count: room for more, the same verdict, the facts of
+    // the bytes, the same units; nothing beyond the room.
+    const size_t room = count + 64;
+    std::vector<uint16_t> uncounted(room + 64, guard);
+    const std::optional<ucs2_decoder::text_facts> facts = ucs2_decoder::decode_into(bytes, uncounted.data(), room);
+    ASSERT_EQ(facts.has_value(), icu_good) << what << ", without the count";
+    for (size_t i = room; i < uncounted.size(); i++)
+        ASSERT_EQ(uncounted[i], guard) << what << ": unit " << i << " written beyond the room " << room;
+    if (facts) {
+        ASSERT_EQ(*facts, ucs2_decoder::facts_byte_by_byte(bytes)) << what;
+        uncounted.resize(count);
+        ASSERT_EQ(uncounted, icu) << what << ", without the count";
     }
 }
 
@@ -166,6 +181,9 @@ TEST(Ucs2Decoder, AWrongCountIsRefused)
     EXPECT_TRUE(ucs2_decoder::decode(text, units.data(), count));
     EXPECT_FALSE(ucs2_decoder::decode(text, units.data(), count - 1));
     EXPECT_FALSE(ucs2_decoder::decode(text, units.data(), count + 1));
+    // Room for one character too few.
+    EXPECT_FALSE(ucs2_decoder::decode_into(text, units.data(), count - 1).has_value());
+    EXPECT_TRUE(ucs2_decoder::decode_into(text, units.data(), count).has_value());
 }
 
 } // namespace
