@@ -309,12 +309,19 @@ TEST(ExportWriters, CitationsMadeAgainOnlyWhereTheyChangeEqualFreshOnes)
         {12, 4, 2, "", false, 3}, {12, 4, 1999, "", false, 3}, {12, 4, 2000, "", false, 3}, {12, 4, 2001, "", false, 3},
     };
     cited_record reused;
+    // As the records layer gives them: in sequence, with the hint where
+    // only z moved since the line before.
+    uint64_t sequence = 0;
+    const auto *before = std::begin(lines);
     for (const auto &l : lines) {
         records::line_record line;
         line.levels[2] = {l.x, ""};
         line.levels[3] = {l.y, ""};
         line.levels[4] = {l.z, l.z_text};
         line.heading = l.heading;
+        line.sequence = ++sequence;
+        line.lowest_only = sequence > 1 && before->x == l.x && before->y == l.y;
+        before = &l;
         const cited_record fresh = cite(language::greek, names, line, l.depth);
         cite_levels(line, names, urn, l.depth, reused);
         SCOPED_TRACE(fresh.urn);

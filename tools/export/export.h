@@ -63,6 +63,7 @@ struct cited_record {
     std::vector<size_t> value_ends;    // where each value ends in passage
     const work_names *cited_names = nullptr; // what it was last cited for
     const std::string *cited_work_urn = nullptr;
+    uint64_t cited_sequence = 0;             // the sequence of the line it was last cited from
 };
 
 // The language that the catalogue's rule (disc::decide_language) chose.
@@ -128,11 +129,23 @@ int32_t unit_index(const work_names &names, const std::string &unit);
 class unit_gatherer {
 public:
     void begin_work(const work_names &names, const std::string &work_urn, int32_t unit_level);
-    const cited_record *take(const records::line_record &line);
+    // (The line's own record, the most common, without a call between.)
+    const cited_record *take(const records::line_record &line)
+    {
+        if (unit_level_ >= 0 && !line.heading)
+            return gather(line);
+        cite_levels(line, *names_, urn_, names_->levels.size(), cited_);
+        cited_.text = line.text;
+        return &cited_;
+    }
     // The unit still gathered at the end of a work (nullptr: none).
     const cited_record *end_work();
 
 private:
+    // take for a line of a unit: gathered, and the unit before given when
+    // the line opens the next.
+    const cited_record *gather(const records::line_record &line);
+
     const work_names *names_ = nullptr;
     std::string urn_;
     int32_t unit_level_ = -1;

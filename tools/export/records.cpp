@@ -68,6 +68,8 @@ void opened(void *context, const line_citation &c, bool after_line_start)
     gathering &g = *static_cast<gathering *>(context);
     line_record &r = g.record;
     r.after_line_start = after_line_start;
+    r.sequence++;
+    r.lowest_only = c.lowest_only;
     // Mostly a next-line code alone came since the record before: only z
     // can have moved.
     if (c.lowest_only) {

@@ -42,6 +42,11 @@ struct line_record {
     // a reader that keeps the count of a work's first record knows that a
     // record of another work has come without comparing the texts.
     uint64_t work_changes = 0;
+    // The record's place in the read, from 1 (0: a record made otherwise).
+    uint64_t sequence = 0;
+    // True when only level z's number and text can differ from the record
+    // before in the read (sequence - 1): only next-line codes came between.
+    bool lowest_only = false;
     // As converted, in the form asked for: most often the bytes where the
     // converter wrote them. Valid during the call that gives the record
     // only: a reader that keeps a record keeps a copy of its text.

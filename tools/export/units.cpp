@@ -44,13 +44,8 @@ bool same_unit(const records::line_record &first, const records::line_record &li
 
 } // namespace
 
-const cited_record *unit_gatherer::take(const records::line_record &line)
+const cited_record *unit_gatherer::gather(const records::line_record &line)
 {
-    if (unit_level_ < 0 || line.heading) {
-        cite_levels(line, *names_, urn_, names_->levels.size(), cited_);
-        cited_.text = line.text;
-        return &cited_;
-    }
     const cited_record *ended = nullptr;
     if (gathering_ && !same_unit(first_, line, *names_, unit_level_))
         ended = end_work();

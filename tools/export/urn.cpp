@@ -133,8 +133,8 @@ bool rewrite_last_value(const records::level_value &level, bool heading_lowest, 
 // the value is the number's digits, so the old one's last digit, unless a
 // 9, moves on by one where it is, in the value, the passage and the URN.
 // False, with nothing done, for any other value or a 9.
-bool step_last_value(const records::level_value &level, bool heading_lowest, size_t i, size_t work_urn_size,
-                     cited_record &r)
+[[gnu::always_inline]] inline bool step_last_value(const records::level_value &level, bool heading_lowest, size_t i,
+                                                   size_t work_urn_size, cited_record &r)
 {
     level_source &source = r.sources[i];
     if (int64_t{level.number} != int64_t{source.number} + 1 || source.number < 1 || !level.text.empty()
@@ -153,10 +153,29 @@ bool step_last_value(const records::level_value &level, bool heading_lowest, siz
     return true;
 }
 
-} // namespace
+// The next line after the one r was cited from, where only level z moved
+// (lowest_only), z is the work's lowest level and all its levels are
+// cited: the values of the outer levels stay, and z's moves on in place
+// (step_last_value). False, with nothing done, otherwise.
+bool step_next_line(const records::line_record &line, const work_names &names, const std::string &work_urn,
+                    size_t depth, cited_record &r)
+{
+    constexpr size_t lowest = LINE_LEVELS - 1;
+    const size_t levels = names.levels.size();
+    if (!line.lowest_only || line.sequence != r.cited_sequence + 1 || depth < levels || levels == 0
+        || names.levels[levels - 1].level != static_cast<int32_t>(lowest) || !cited_for(r, names, work_urn, levels))
+        return false;
+    if (!step_last_value(line.levels[lowest], line.heading, levels - 1, work_urn.size(), r))
+        return false;
+    r.line = &line;
+    r.heading = line.heading;
+    return true;
+}
 
-void cite_levels(const records::line_record &line, const work_names &names, const std::string &work_urn,
-                 size_t depth, cited_record &r)
+// cite_levels past the next line's step: the levels from the first that
+// changed made again.
+[[gnu::noinline]] void cite_changed_levels(const records::line_record &line, const work_names &names,
+                                           const std::string &work_urn, size_t depth, cited_record &r)
 {
     r.line = &line;
     r.heading = line.heading;
@@ -200,6 +219,16 @@ void cite_levels(const records::line_record &line, const work_names &names, cons
     }
     r.cited_names = &names;
     r.cited_work_urn = &work_urn;
+}
+
+} // namespace
+
+void cite_levels(const records::line_record &line, const work_names &names, const std::string &work_urn,
+                 size_t depth, cited_record &r)
+{
+    if (!step_next_line(line, names, work_urn, depth, r))
+        cite_changed_levels(line, names, work_urn, depth, r);
+    r.cited_sequence = line.sequence;
 }
 
 namespace {
