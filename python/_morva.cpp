@@ -2,8 +2,6 @@
 // of libmorva with the interpreter's lock released while the converter runs.
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -43,17 +41,6 @@ size_t usable_cores()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return std::max(1, CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// A moment's pause in a loop that waits for another thread's store,
-// which leaves the core's resources to that thread's work meanwhile.
-inline void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
 }
 
 // Asks for transparent huge pages for the whole 2 MiB pages inside
@@ -126,8 +113,7 @@ kept_rooms &rooms_between_conversions()
 // parts before it are counted too, decodes it straight into the str at
 // its place. A worker that takes the next part in order, with no other
 // part waiting, knows its place at once and counts it as it decodes it:
-// one pass over its bytes. Between parts a worker waits a moment awake
-// before it sleeps. The str is made before the conversion, in units of two bytes
+// one pass over its bytes. The str is made before the conversion, in units of two bytes
 // (Greek text needs them) and room for more characters than most texts
 // have; finish cuts it to the text's length. A part that does not fit so
 // (a character beyond U+FFFF, no room left, bytes that are no UTF-8)
@@ -252,7 +238,6 @@ private:
         made->index = parts_.size();
         parts_.push_back(std::move(made));
         waiting_.push_back(parts_.back().get());
-        events_.fetch_add(1, std::memory_order_release);
         ready_.notify_one();
     }
 
@@ -290,11 +275,6 @@ private:
             bool in_order = false;
             {
                 std::unique_lock<std::mutex> held(mutex_);
-                if (waiting_.empty() && !stopping_ && spin_) {
-                    held.unlock();
-                    await_event();
-                    held.lock();
-                }
                 ready_.wait(held, [this] { return !waiting_.empty() || stopping_; });
                 if (waiting_.empty())
                     return;
@@ -316,20 +296,6 @@ private:
             next->count = facts.characters;
             next->widest = widest_of(facts.highest);
             decode(*next, place_of(*next));
-        }
-    }
-
-    // Waits a while for the next part or the end without sleeping: a
-    // thread that sleeps may wake on the core of the converting thread,
-    // to wait there behind it while a core of its own stays idle.
-    void await_event() const
-    {
-        const size_t seen = events_.load(std::memory_order_acquire);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-        for (unsigned turn = 1; events_.load(std::memory_order_acquire) == seen; turn++) {
-            relax();
-            if (turn % 256 == 0 && std::chrono::steady_clock::now() > until)
-                return;
         }
     }
 
@@ -458,9 +424,7 @@ private:
             // about twice the converter's time: up to six workers keep up
             // with it, each on a core the converter does not need (on
             // fewer cores they share them).
-            const size_t cores = usable_cores();
-            const size_t workers = std::clamp<size_t>(cores, 2, 7) - 1;
-            spin_ = cores > workers;
+            const size_t workers = std::clamp<size_t>(usable_cores(), 2, 7) - 1;
             while (threads_.size() < workers)
                 threads_.emplace_back([this] { work(); });
         } catch (const std::system_error &) {
@@ -475,7 +439,6 @@ private:
         {
             const std::lock_guard<std::mutex> held(mutex_);
             stopping_ = true;
-            events_.fetch_add(1, std::memory_order_release);
             ready_.notify_all();
         }
         work();
@@ -496,8 +459,6 @@ private:
     std::deque<part *> waiting_;
     size_t placed_ = 0, placed_characters_ = 0; // the parts whose place is known, and their characters
     bool stopping_ = false;
-    std::atomic<size_t> events_{0}; // parts handed over and the stop, for await_event
-    bool spin_ = false;             // whether the workers await_event: each has a core (set before they start)
     std::vector<std::thread> threads_; // last: they start once the rest is made
 };
 
