@@ -13,9 +13,11 @@ module's time divided by the program's. Both with the same form: --nfc
 against form="nfc" (the module's default), no form option against
 form="raw". Every round has a pair of each form, the forms taking turns
 to go first, so that what one conversion leaves to the next (the pages
-the process has freed, the caches) falls to both forms alike; at least 11
+the process has freed, the caches) falls to both forms alike; at least 31
 rounds (more with --rounds) after one warm-up round, the spread of the
-ratios shown beside their median.
+ratios shown beside their median. On a shared machine a round's ratio
+varies by a quarter either way: with 11 rounds, three runs of one build
+gave medians from 1.16 to 1.33, as far apart as the changes measured.
 
 lines: Disc(path).lines() iterated to its end, records per second.
 """
@@ -34,7 +36,7 @@ def timed(call):
     return time.perf_counter() - start
 
 
-CONVERT_ROUNDS = 11
+CONVERT_ROUNDS = 31
 FORMS = (("nfc", ["--nfc"]), ("raw", []))
 
 
