@@ -159,13 +159,14 @@ std::string xml_line_text_by_bytes(const std::string &text)
 
 // The escapes of a line's text and of a TSV field scan it 16 bytes at a
 // time, store whole vectors and take the last bytes from a window (or, in
-// a text that needs no escape, from its last 16 bytes stored again where
-// they end): every special byte at every place of texts of every length
-// around the vector's, and no special at all, with UTF-8 characters about
-// it, is escaped as the escape of names (which looks at each byte; for
-// TSV the catalogue's) escapes it, and nothing before or after the text is
-// read or written (the text and the output have no room to spare, which
-// the sanitizers check).
+// a text that needs no escape before them, from its last 16 bytes stored
+// again where they end): every special byte at every place of texts of
+// every length around the vector's, and no special at all, with UTF-8
+// characters about it, alone or after a tab at the start (which XML
+// writes as itself, and JSON and TSV escape), is escaped as the escape of
+// names (which looks at each byte; for TSV the catalogue's) escapes it,
+// and nothing before or after the text is read or written (the text and
+// the output have no room to spare, which the sanitizers check).
 TEST(ExportWriters, LineTextEscapesAgreeWithTheByteByByteEscapesAtEveryPlace)
 {
     const std::string specials[] = {"", "\"", "\\", "\x01", "\x1f", "\n", "\t", "\r", "\f", "&", "<", ">", "\x7f"};
@@ -173,30 +174,34 @@ TEST(ExportWriters, LineTextEscapesAgreeWithTheByteByByteEscapesAtEveryPlace)
     for (const std::string &filler : fillers)
         for (size_t length = 0; length <= 40; length++)
             for (const std::string &special : specials)
-                for (size_t at = 0; at <= length; at++) {
-                    std::string text;
-                    while (text.size() < length)
-                        text += filler;
-                    text.resize(length - length % filler.size());
-                    const size_t place = std::min(at - at % filler.size(), text.size());
-                    text.insert(place, special);
-                    const std::vector<char> exact(text.begin(), text.end());
-                    const std::string_view view(exact.data(), exact.size());
-                    SCOPED_TRACE(testing::Message() << "filler " << filler.size() << " length " << length
-                                                    << " special " << static_cast<int>(special[0]) << " at " << place);
-                    std::string json_by_bytes;
-                    append_json_string(json_by_bytes, text);
-                    std::vector<char> out(json_text_room(text.size()));
-                    const char *json_end = put_json_text(out.data(), view);
-                    EXPECT_EQ(std::string(out.data(), static_cast<size_t>(json_end - out.data())), json_by_bytes);
-                    out.assign(xml_text_room(text.size()), '\0');
-                    const char *xml_end = put_xml_line_text(out.data(), view);
-                    EXPECT_EQ(xml_end == nullptr ? "refused" : std::string(out.data(), static_cast<size_t>(xml_end - out.data())),
-                              xml_line_text_by_bytes(text));
-                    out.assign(tsv_field_room(text.size()), '\0');
-                    const char *tsv_end = put_tsv_field(out.data(), view);
-                    EXPECT_EQ(std::string(out.data(), static_cast<size_t>(tsv_end - out.data())), disc::tsv_field(text));
-                }
+                for (size_t at = 0; at <= length; at++)
+                    for (const bool tab_first : {false, true}) {
+                        std::string text;
+                        while (text.size() < length)
+                            text += filler;
+                        text.resize(length - length % filler.size());
+                        const size_t place = std::min(at - at % filler.size(), text.size());
+                        text.insert(place, special);
+                        if (tab_first)
+                            text.insert(0, "\t");
+                        const std::vector<char> exact(text.begin(), text.end());
+                        const std::string_view view(exact.data(), exact.size());
+                        SCOPED_TRACE(testing::Message() << "filler " << filler.size() << " length " << length
+                                                        << " special " << static_cast<int>(special[0]) << " at " << place
+                                                        << (tab_first ? " after a tab" : ""));
+                        std::string json_by_bytes;
+                        append_json_string(json_by_bytes, text);
+                        std::vector<char> out(json_text_room(text.size()));
+                        const char *json_end = put_json_text(out.data(), view);
+                        EXPECT_EQ(std::string(out.data(), static_cast<size_t>(json_end - out.data())), json_by_bytes);
+                        out.assign(xml_text_room(text.size()), '\0');
+                        const char *xml_end = put_xml_line_text(out.data(), view);
+                        EXPECT_EQ(xml_end == nullptr ? "refused" : std::string(out.data(), static_cast<size_t>(xml_end - out.data())),
+                                  xml_line_text_by_bytes(text));
+                        out.assign(tsv_field_room(text.size()), '\0');
+                        const char *tsv_end = put_tsv_field(out.data(), view);
+                        EXPECT_EQ(std::string(out.data(), static_cast<size_t>(tsv_end - out.data())), disc::tsv_field(text));
+                    }
 }
 
 TEST(ExportWriters, TeiEscapesSpecialsAndRefusesWhatXmlCannotHold)

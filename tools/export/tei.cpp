@@ -50,6 +50,35 @@ std::string version_number()
     return v.empty() ? "0" : v;
 }
 
+// A short piece of markup of a record, padded to 16 bytes and stored
+// whole, in one move whatever its length: the bytes past its end fall in
+// the room asked for what follows it (or the batch's slack) and are
+// written over.
+struct markup {
+    char bytes[16] = {};
+    size_t size = 0;
+};
+
+constexpr markup markup_of(std::string_view s)
+{
+    markup m;
+    if (s.size() > sizeof m.bytes)
+        throw "a piece of markup longer than its store"; // no constant compiles so
+    for (size_t i = 0; i < s.size(); i++)
+        m.bytes[i] = s[i];
+    m.size = s.size();
+    return m;
+}
+
+char *put_markup(char *out, const markup &m)
+{
+    std::memcpy(out, m.bytes, sizeof m.bytes);
+    return out + m.size;
+}
+
+constexpr markup verse_line_start = markup_of("<l n=\""), verse_line_end = markup_of("</l>\n"),
+                 unit_start = markup_of("<p n=\""), unit_after_unit = markup_of("</p>\n<p n=\""), nothing{};
+
 class tei : public writer {
 public:
     tei(std::FILE *out, const file_facts &facts) : batch_(out), facts_(facts) {}
@@ -64,7 +93,7 @@ private:
     std::string text(std::string_view s, const char *what);
     char *put_text(char *out, std::string_view s, const char *what, std::string_view passage = {}, bool line = false);
     void put_line(const cited_record &r, std::string_view before, std::string_view after);
-    void put_lowest(const cited_record &r, std::string_view lowest, std::string_view before);
+    void put_lowest(const cited_record &r, std::string_view lowest, const markup &start, const markup &end);
     void open_div(std::string_view token, std::string_view value);
     void close_unit();
     void keep_open_unit(std::string_view passage);
@@ -218,20 +247,20 @@ void tei::open_div(std::string_view token, std::string_view value)
 }
 
 // A verse line, <l n="LOWEST">TEXT</l>, or the first line of a prose
-// unit, <p n="LOWEST">TEXT, after what closes the unit before it (before),
-// written straight into the batch.
-void tei::put_lowest(const cited_record &r, std::string_view lowest, std::string_view before)
+// unit, <p n="LOWEST">TEXT, after what closes the unit before it (both in
+// start), written straight into the batch.
+void tei::put_lowest(const cited_record &r, std::string_view lowest, const markup &start, const markup &end)
 {
-    const std::string_view start = verse_ ? "<l n=\"" : "<p n=\"", end = verse_ ? "</l>\n" : "";
-    char *out = batch_.room_for(before.size() + start.size() + xml_text_room(lowest.size()) + 2
-                                + xml_text_room(r.text.size()) + end.size());
-    out = put_bytes(out, before);
-    out = put_bytes(out, start);
+    char *out = batch_.room_for(start.size + xml_text_room(lowest.size()) + 2 + xml_text_room(r.text.size()) + end.size);
+    out = put_markup(out, start);
     out = is_plain_xml(lowest) ? put_bytes(out, lowest) : put_text(out, lowest, "a citation");
-    *out++ = '"';
-    *out++ = '>';
-    out = put_text(out, r.text, "the text of", r.passage, true);
-    out = put_bytes(out, end);
+    std::memcpy(out, "\">", 2);
+    out += 2;
+    // Mostly the text holds no form feed and nothing XML cannot hold: its
+    // escape at once, else piece by piece (put_text) over what it wrote.
+    char *text_end = put_xml_line_text(out, r.text);
+    out = text_end != nullptr ? text_end : put_text(out, r.text, "the text of", r.passage, true);
+    out = put_markup(out, end);
     batch_.written_to(out);
 }
 
@@ -271,12 +300,13 @@ std::string tei::record(const cited_record &r)
     } else {
         // A prose unit closes the one before it (close_unit) in the same
         // piece of the batch.
-        std::string_view before;
-        if (!verse_) {
-            before = open_unit_.empty() ? "" : "</p>\n";
+        if (verse_) {
+            put_lowest(r, lowest, verse_line_start, verse_line_end);
+        } else {
+            const markup &start = open_unit_.empty() ? unit_start : unit_after_unit;
             keep_open_unit(r.passage);
+            put_lowest(r, lowest, start, nothing);
         }
-        put_lowest(r, lowest, before);
         div_has_content_ = true;
     }
     if (!problem_.empty())
