@@ -14,6 +14,7 @@
 
 #include "catalogue.h"
 #include "export.h"
+#include "line_scan.h"
 #include "text_escapes.h"
 
 namespace {
@@ -158,9 +159,11 @@ std::string xml_line_text_by_bytes(const std::string &text)
 }
 
 // The escapes of a line's text and of a TSV field scan it 16 bytes at a
-// time, store whole vectors and take the last bytes from a window (or, in
-// a text that needs no escape before them, from its last 16 bytes stored
-// again where they end): every special byte at every place of texts of
+// time (XML's first with each of its wider vector scans), store whole
+// vectors and take the last bytes from a window (or, in a text that needs
+// no escape before them, from its last 16 bytes stored again where they
+// end; XML's wider scans by a masked load, or the last vector of the
+// text, or not at all): every special byte at every place of texts of
 // every length around the vector's, and no special at all, with UTF-8
 // characters about it, alone or after a tab at the start (which XML
 // writes as itself, and JSON and TSV escape), is escaped as the escape of
@@ -171,8 +174,23 @@ TEST(ExportWriters, LineTextEscapesAgreeWithTheByteByByteEscapesAtEveryPlace)
 {
     const std::string specials[] = {"", "\"", "\\", "\x01", "\x1f", "\n", "\t", "\r", "\f", "&", "<", ">", "\x7f"};
     const std::string fillers[] = {"a", "\xCE\xBC", "\xE1\xBF\x86"};
+    // Every length about the vectors of 16 and 32 bytes, and some about
+    // those of 64 and two of them.
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 40; length++)
+        lengths.push_back(length);
+    for (const size_t length : {62, 63, 64, 65, 66, 95, 96, 97, 127, 128, 129, 130})
+        lengths.push_back(length);
+    // The XML escape with each vector scan the processor runs, the widest
+    // last (which stays in use after the test), and with none.
+    std::vector<text_kernel> scans;
+    for (const text_kernel kernel : {text_kernel::off, text_kernel::sse4, text_kernel::avx2, text_kernel::avx512,
+                                     text_kernel::avx512vbmi2})
+        if (use_xml_line_scan(kernel))
+            scans.push_back(kernel);
+    ASSERT_GE(scans.size(), 2u) << "no vector scan to compare with the escape's own";
     for (const std::string &filler : fillers)
-        for (size_t length = 0; length <= 40; length++)
+        for (const size_t length : lengths)
             for (const std::string &special : specials)
                 for (size_t at = 0; at <= length; at++)
                     for (const bool tab_first : {false, true}) {
@@ -194,10 +212,15 @@ TEST(ExportWriters, LineTextEscapesAgreeWithTheByteByByteEscapesAtEveryPlace)
                         std::vector<char> out(json_text_room(text.size()));
                         const char *json_end = put_json_text(out.data(), view);
                         EXPECT_EQ(std::string(out.data(), static_cast<size_t>(json_end - out.data())), json_by_bytes);
-                        out.assign(xml_text_room(text.size()), '\0');
-                        const char *xml_end = put_xml_line_text(out.data(), view);
-                        EXPECT_EQ(xml_end == nullptr ? "refused" : std::string(out.data(), static_cast<size_t>(xml_end - out.data())),
-                                  xml_line_text_by_bytes(text));
+                        for (const text_kernel scan : scans) {
+                            SCOPED_TRACE(text_kernel_name(scan));
+                            use_xml_line_scan(scan);
+                            out.assign(xml_text_room(text.size()), '\0');
+                            const char *xml_end = put_xml_line_text(out.data(), view);
+                            EXPECT_EQ(xml_end == nullptr ? "refused"
+                                                         : std::string(out.data(), static_cast<size_t>(xml_end - out.data())),
+                                      xml_line_text_by_bytes(text));
+                        }
                         out.assign(tsv_field_room(text.size()), '\0');
                         const char *tsv_end = put_tsv_field(out.data(), view);
                         EXPECT_EQ(std::string(out.data(), static_cast<size_t>(tsv_end - out.data())), disc::tsv_field(text));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catalogue.h"
+#include "line_scan.h"
 
 namespace exporter {
 
@@ -266,10 +267,27 @@ char *put_json_text(char *out, std::string_view s)
     return out;
 }
 
+// The scan's stops are those of the rule.
+constexpr bool xml_scan_follows_the_rule()
+{
+    for (unsigned c = 0; c < 0x80; c++) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 || byte == '&' || byte == '<' || byte == '>') != xml_line_scan_stops_at(byte))
+            return false;
+    }
+    return true;
+}
+static_assert(xml_scan_follows_the_rule());
+
 char *put_xml_line_text(char *out, std::string_view s)
 {
+    // The widest vectors the processor has first, to the first special
+    // (mostly the end of the text); the rest 16 bytes at a time.
+    const size_t plain = xml_line_scan_in_use()(s.data(), s.size(), out);
+    if (plain == s.size())
+        return out + plain;
     const line_specials<'&', '<', '>'> specials;
-    return put_scanned(out, s.data(), s.data() + s.size(), specials, [](char *at, unsigned char c) -> char * {
+    return put_scanned(out + plain, s.data() + plain, s.data() + s.size(), specials, [](char *at, unsigned char c) -> char * {
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return nullptr;
         const char itself = static_cast<char>(c);

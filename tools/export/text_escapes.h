@@ -141,6 +141,15 @@ constexpr bool is_plain_xml_byte(unsigned char c)
 
 inline constexpr byte_table plain_xml_bytes = table_of<is_plain_xml_byte>();
 
+// What the scan of a line's text (element content) stops at: the ASCII
+// bytes that is_plain_xml_byte does not pass, but the quotation mark,
+// which element content holds as it is (the bytes from 0x80 on are parts
+// of well-formed characters there, and pass as they are).
+constexpr bool xml_line_scan_stops_at(unsigned char c)
+{
+    return c < 0x80 && !is_plain_xml_byte(c) && c != '"';
+}
+
 // True when s is all such bytes: its XML text is s itself.
 inline bool is_plain_xml(std::string_view s)
 {
@@ -159,8 +168,10 @@ constexpr size_t xml_text_room(size_t bytes)
 }
 
 // The same for a line's text from the converter (well-formed UTF-8, see
-// put_json_text), which is element content: & < > escaped, the bytes
-// between them copied 16 at a time as put_json_text copies them.
+// put_json_text), which is element content: & < > escaped. The bytes up
+// to the first special are copied by the widest vectors the processor
+// has (line_scan.h), those between the specials after it 16 at a time as
+// put_json_text copies them.
 char *put_xml_line_text(char *out, std::string_view s);
 
 // s as a TSV field (disc::tsv_escape_of, the catalogue's escape), the
