@@ -235,12 +235,20 @@ TEST(ExportWriters, TeiEscapesSpecialsAndRefusesWhatXmlCannotHold)
         ASSERT_EQ(writer->begin_work(names_with("A & B <C>", "\"Ilias\"")), "");
         ASSERT_EQ(writer->record(record_with("x < y & \fz", true)), "");
         ASSERT_EQ(writer->record(record_with("0123456789abcdefgh<i&")), "");
+        // A lowest value that is no plain XML is escaped in place of the
+        // copy that a plain one gets.
+        cited_record odd = record_with("x");
+        odd.values.back() = "2a\"&<b";
+        odd.passage = "1.2a\"&<b";
+        ASSERT_EQ(writer->record(odd), "");
+        ASSERT_EQ(writer->record(record_with("y")), "");
         ASSERT_EQ(writer->end_work(), "");
         const std::string xml = out.text();
         EXPECT_NE(xml.find("<author>A &amp; B &lt;C&gt;</author>"), std::string::npos);
         EXPECT_NE(xml.find("<title>&quot;Ilias&quot;</title>"), std::string::npos);
         EXPECT_NE(xml.find("<head>x &lt; y &amp; <pb/>z</head>"), std::string::npos) << "a form feed is a page break";
         EXPECT_NE(xml.find(">0123456789abcdefgh&lt;i&amp;</l>"), std::string::npos) << "specials after 16 bytes";
+        EXPECT_NE(xml.find("<l n=\"2a&quot;&amp;&lt;b\">x</l>\n<l n=\"1\">y</l>"), std::string::npos) << xml;
     }
     const struct {
         const char *what;

@@ -253,7 +253,8 @@ void tei::put_lowest(const cited_record &r, std::string_view lowest, const marku
 {
     char *out = batch_.room_for(start.size + xml_text_room(lowest.size()) + 2 + xml_text_room(r.text.size()) + end.size);
     out = put_markup(out, start);
-    out = is_plain_xml(lowest) ? put_bytes(out, lowest) : put_text(out, lowest, "a citation");
+    char *value_end = put_plain_xml(out, lowest);
+    out = value_end != nullptr ? value_end : put_text(out, lowest, "a citation");
     std::memcpy(out, "\">", 2);
     out += 2;
     // Mostly the text holds no form feed and nothing XML cannot hold: its

@@ -279,20 +279,32 @@ constexpr bool xml_scan_follows_the_rule()
 }
 static_assert(xml_scan_follows_the_rule());
 
-char *put_xml_line_text(char *out, std::string_view s)
+namespace {
+
+// A line's text from its first special on (the vector scan copied the
+// bytes before it), 16 bytes at a time. Out of line: most texts have no
+// special, and their escape keeps no room for this.
+[[gnu::noinline]] char *put_xml_line_rest(char *out, const char *p, const char *end)
 {
-    // The widest vectors the processor has first, to the first special
-    // (mostly the end of the text); the rest 16 bytes at a time.
-    const size_t plain = xml_line_scan_in_use()(s.data(), s.size(), out);
-    if (plain == s.size())
-        return out + plain;
     const line_specials<'&', '<', '>'> specials;
-    return put_scanned(out + plain, s.data() + plain, s.data() + s.size(), specials, [](char *at, unsigned char c) -> char * {
+    return put_scanned(out, p, end, specials, [](char *at, unsigned char c) -> char * {
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return nullptr;
         const char itself = static_cast<char>(c);
         return put_bytes(at, xml_form_of(c, std::string_view(&itself, 1)));
     });
+}
+
+} // namespace
+
+char *put_xml_line_text(char *out, std::string_view s)
+{
+    // The widest vectors the processor has first, to the first special
+    // (mostly the end of the text).
+    const size_t plain = xml_line_scan_in_use()(s.data(), s.size(), out);
+    if (plain == s.size())
+        return out + plain;
+    return put_xml_line_rest(out + plain, s.data() + plain, s.data() + s.size());
 }
 
 char *put_tsv_field(char *out, std::string_view s)

@@ -156,6 +156,21 @@ inline bool is_plain_xml(std::string_view s)
     return all_bytes_in(plain_xml_bytes, s);
 }
 
+// s copied to out (which has room for it) when it is all such bytes, with
+// one look at each byte as it goes: the end of the copy, or nullptr when
+// a byte is not (what was copied then stays for the caller to write over).
+// For the short values of a record, where the look and the copy cost less
+// as one pass than as two.
+inline char *put_plain_xml(char *out, std::string_view s)
+{
+    bool plain = true;
+    for (size_t i = 0; i < s.size(); i++) {
+        out[i] = s[i];
+        plain &= plain_xml_bytes.of[static_cast<unsigned char>(s[i])];
+    }
+    return plain ? out + s.size() : nullptr;
+}
+
 // s as XML character data (also fit for an attribute value in double
 // quotes): & < > " escaped. It is written at out, which has room for
 // xml_text_room(s.size()) bytes; returns the end of what was written, or
