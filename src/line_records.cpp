@@ -70,20 +70,34 @@ line_citation empty_line_citation()
     return c;
 }
 
-// Opens a record whose text starts at from in output_buffer. Its citation
-// is the table's but for the text before any line start; it says
+// The citation of a record that a line start opens: the table's, saying
 // lowest_only when no ID code but next-line steps came since the record
 // before was given the table's citation (the block scanner clears
 // record_citation_kept as the decoder runs).
-void open_record(bool after_line_start, int32_t from)
+const line_citation &citation_of_line_start()
+{
+    const bool lowest_only = record_citation_kept != 0;
+    record_citation_kept = 1;
+    return citation_of_table(lowest_only);
+}
+
+// The state of an open record whose text starts at from.
+void start_record_text(int32_t from)
 {
     record_title_code = 0;
     record_hyphen_joined = 0;
     record_phase = RECORD_OPEN;
     record_text_from = from;
-    const bool lowest_only = after_line_start && record_citation_kept != 0;
-    record_citation_kept = after_line_start ? 1 : 0;
-    record_sink->open(record_sink->context, after_line_start ? citation_of_table(lowest_only) : empty_line_citation(),
+}
+
+// Opens a record whose text starts at from in output_buffer; the text
+// before the first line start has the empty citation.
+void open_record(bool after_line_start, int32_t from)
+{
+    start_record_text(from);
+    if (!after_line_start)
+        record_citation_kept = 0;
+    record_sink->open(record_sink->context, after_line_start ? citation_of_line_start() : empty_line_citation(),
                       after_line_start);
 }
 
@@ -137,8 +151,18 @@ void begin_line_record()
 
 void turn_line_record(int32_t end, int32_t from)
 {
-    close_record(end);
-    open_record(true, from);
+    if (record_sink->turn == nullptr) {
+        close_record(end);
+        open_record(true, from);
+        return;
+    }
+    // close_record's arguments and open_record's citation, in one call;
+    // the note of the record that closes is read during it.
+    const int32_t rest = std::max(end - record_text_from, 0);
+    record_sink->turn(record_sink->context, output_buffer + record_text_from, rest, record_title_code != 0,
+                      record_hyphen_joined != 0, citation_of_line_start());
+    record_noted = 0;
+    start_record_text(from);
 }
 
 void take_record_output(int32_t end)

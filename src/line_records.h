@@ -72,6 +72,13 @@ struct line_record_sink {
     // converter dropped to join the word with the next line's text.
     void (*close)(void *context, const char *rest, int32_t rest_count, bool heading, bool hyphen_joined);
     void *context;
+    // At the usual line start of a text loop (turn_line_record): the open
+    // record closes, with close's arguments, and the line's record opens
+    // after the line start, with open's (after_line_start true), in one
+    // call that does what close and then open do. May be nullptr: then
+    // close and open are called.
+    void (*turn)(void *context, const char *rest, int32_t rest_count, bool heading, bool hyphen_joined,
+                 const line_citation &citation);
 };
 
 // The citation of the line that opens now, from the citation table.

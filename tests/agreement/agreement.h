@@ -428,6 +428,15 @@ inline void record_closed(void *context, const char *rest, int32_t rest_count, b
         run.fault = "a record's text could not be normalised";
 }
 
+// The usual line start, as the records layer takes it: a close and an
+// open in one call.
+inline void record_turned(void *context, const char *rest, int32_t rest_count, bool heading, bool hyphen_joined,
+                          const line_citation &citation)
+{
+    record_closed(context, rest, rest_count, heading, hyphen_joined);
+    record_opened(context, citation, true);
+}
+
 // The option words without those that only shape the line starts (the
 // work header, the prefixes, -e) and -W, which records ignore.
 inline Words without_line_start_options(const Words &words)
@@ -458,7 +467,7 @@ inline record_run records_of(const Words &words, const std::string &input_path, 
     if (reference)
         fast_paths = 0;
     run.line_start = opt_nospace ? "" : "\n";
-    const line_record_sink sink{record_opened, record_text, record_closed, &run};
+    const line_record_sink sink{record_opened, record_text, record_closed, &run, record_turned};
     run.status = convert_to_records(in, &sink);
     std::fflush(stdout);
     if (run.open && run.fault.empty())

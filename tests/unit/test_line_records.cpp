@@ -69,7 +69,7 @@ records records_of(const std::string &path, bool roman, int32_t form = NORMAL_NO
     opt_normal_form = form;
     opt_nospace = nospace;
     records got;
-    const line_record_sink sink{opened, text_piece, closed, &got};
+    const line_record_sink sink{opened, text_piece, closed, &got, nullptr};
     EXPECT_EQ(convert_to_records(path.c_str(), &sink), 0);
     return got;
 }

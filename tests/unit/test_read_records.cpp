@@ -121,7 +121,7 @@ TEST(ReadRecords, CitationsAreTheTablesAtEveryLine)
         {
             conversion_session session;
             opt_roman = roman;
-            const line_record_sink sink{citation_opened, nullptr, citation_closed, &table};
+            const line_record_sink sink{citation_opened, nullptr, citation_closed, &table, nullptr};
             ASSERT_EQ(convert_to_records(path.c_str(), &sink), 0);
         }
         records::conversion what;

@@ -133,7 +133,7 @@ text_scan scan_text(const std::string &path, bool roman, const std::atomic<int> 
         opt_multiple = 1;   // a work change ends the scanner's call
         output_fd = sink;   // where a full output buffer goes
         // The lines are the conversion's line records (their text unused).
-        const line_record_sink records{line_opened, nullptr, line_closed, &s};
+        const line_record_sink records{line_opened, nullptr, line_closed, &s, nullptr};
         record_sink = &records;
         betastate = roman ? ROMAN : GREEK;
         s.result.works.push_back(work_scan{});

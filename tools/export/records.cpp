@@ -63,7 +63,7 @@ inline bool take_text(std::string &to, std::array<char, LINE_TEXT_WIDTH> &kept, 
     return true;
 }
 
-void opened(void *context, const line_citation &c, bool after_line_start)
+inline void opened(void *context, const line_citation &c, bool after_line_start)
 {
     gathering &g = *static_cast<gathering *>(context);
     line_record &r = g.record;
@@ -112,7 +112,7 @@ void append_text(void *context, const char *bytes, int32_t count)
     g.record.text = g.normal;
 }
 
-void closed(void *context, const char *rest, int32_t rest_count, bool heading, bool hyphen_joined)
+inline void closed(void *context, const char *rest, int32_t rest_count, bool heading, bool hyphen_joined)
 {
     gathering &g = *static_cast<gathering *>(context);
     g.record.heading = heading;
@@ -132,6 +132,14 @@ void closed(void *context, const char *rest, int32_t rest_count, bool heading, b
     }
     g.take(g.context, g.record);
     g.pieces.clear();
+}
+
+// The usual line start: the record closes and the next opens.
+void turned(void *context, const char *rest, int32_t rest_count, bool heading, bool hyphen_joined,
+            const line_citation &c)
+{
+    closed(context, rest, rest_count, heading, hyphen_joined);
+    opened(context, c, true);
 }
 
 // Reads the option words as morva's command line does. True when they are
@@ -171,7 +179,7 @@ int32_t read_records(const conversion &what, record_taker take, void *context, s
     gathering g;
     g.take = take;
     g.context = context;
-    const line_record_sink sink{opened, text_piece, closed, &g};
+    const line_record_sink sink{opened, text_piece, closed, &g, turned};
     int32_t status = convert_to_records(what.input.c_str(), &sink);
     std::fflush(stdout);
     if (g.failed)
