@@ -360,6 +360,7 @@ struct record_run {
     // the fast path and the reference path must give alike.
     std::string citations;
     std::string last_citation; // of the last record opened after a line start
+    std::string last_above_z;  // the same without level z (citation_above_z)
 };
 
 // A citation as one line: author, work, v..z (number and text) and the
@@ -372,12 +373,25 @@ inline std::string citation_line(const line_citation &c)
     return line + " " + std::to_string(c.levels) + "\n";
 }
 
-// The line without its level z (the text after the last blank but the count).
-inline std::string without_level_z(const std::string &line)
+// The citation's line without its level z: what lowest_only says stayed.
+// Made from the citation itself, not cut out of citation_line, since the
+// levels' texts may hold blanks.
+inline std::string citation_above_z(const line_citation &c)
 {
-    const size_t count = line.rfind(' ');
-    const size_t z = line.rfind(' ', count - 1);
-    return line.substr(0, z) + line.substr(count);
+    std::string line = std::string(c.author) + "/" + c.work;
+    for (int32_t i = 0; i + 1 < LINE_LEVELS; i++)
+        line += " " + std::to_string(c.number[i]) + c.text[i];
+    return line + " " + std::to_string(c.levels) + "\n";
+}
+
+// Under lowest_only the citation's numbers above z are kept from the
+// record before: the table itself must still hold them.
+inline bool table_holds_above_z(const line_citation &c)
+{
+    for (int32_t i = 0; i + 1 < LINE_LEVELS; i++)
+        if (icitation[LEVEL_V + i] != c.number[i])
+            return false;
+    return true;
 }
 
 inline void record_opened(void *context, const line_citation &citation, bool after_line_start)
@@ -386,13 +400,17 @@ inline void record_opened(void *context, const line_citation &citation, bool aft
     if (run.open)
         run.fault = "a record opened inside another";
     const std::string line = citation_line(citation);
+    const std::string above_z = citation_above_z(citation);
     // A reader that keeps the last citation relies on the hint: nothing
     // but z moved since.
-    if (citation.lowest_only && (run.last_citation.empty() || without_level_z(line) != without_level_z(run.last_citation)))
+    if (citation.lowest_only && (run.last_citation.empty() || above_z != run.last_above_z))
         run.fault = "a citation said that only level z moved, from \"" + run.last_citation + "\" to \"" + line + "\"";
-    if (after_line_start)
+    if (citation.lowest_only && !table_holds_above_z(citation))
+        run.fault = "a citation said that only level z moved, but the table's numbers above z moved: \"" + line + "\"";
+    if (after_line_start) {
         run.last_citation = line;
-    else if (citation.lowest_only)
+        run.last_above_z = above_z;
+    } else if (citation.lowest_only)
         run.fault = "the citation before any line start said that only level z moved";
     run.citations += line;
     run.open = true;
