@@ -1166,16 +1166,24 @@ TEST_F(MorvaCorpus, TheProcessLimitLowersTheJobsOnceOrRefusesARunThatCannotStart
 #if defined(MORVA_TEST_WITHOUT_ASAN)
 TEST_F(MorvaCorpus, ThreadsThatCannotStartLeaveTheRunToThoseThatDidSaidOnce)
 {
-    // Under a limit of 200 MB of address space the stacks and heaps of 64
-    // threads do not fit: the run goes on with those that started.
+    // Under these limits of address space the stacks of 64 threads do not
+    // fit: the run goes on with those that started, and they have the room
+    // to convert every file. Threads started until one failed used to leave
+    // the conversions no room: under about one limit in fifteen of these,
+    // which are a megabyte apart so as to meet the last thread's stack at
+    // every offset, files failed "out of memory" or a worker died of it.
     const fs::path many = many_files(root, 64);
-    test_support::StartOptions limited;
-    limited.max_address_space = 200u << 20;
-    ProgramRun run = run_program({MORVA_CORPUS_BINARY, "-q", "-j", "64", many.string(), dest.string()}, limited);
-    EXPECT_EQ(run.status, 0) << run.err;
     const std::regex said(R"(morva-corpus: \d+ conversions at a time, not 64: no more threads can be started: .+\n)");
-    EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
-    EXPECT_EQ(names_in(dest).size(), 64u);
+    for (rlim_t megabytes = 136; megabytes <= 184; megabytes++) {
+        SCOPED_TRACE(megabytes);
+        test_support::StartOptions limited;
+        limited.max_address_space = megabytes << 20;
+        ProgramRun run = run_program({MORVA_CORPUS_BINARY, "-q", "-j", "64", many.string(), dest.string()}, limited);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(std::regex_match(run.err, said)) << run.err;
+        EXPECT_EQ(names_in(dest).size(), 64u);
+        fs::remove_all(dest);
+    }
 }
 #endif
 

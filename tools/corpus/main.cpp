@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "command_line.h"
@@ -130,12 +132,41 @@ int prepare(int argc, char **argv)
     return status;
 }
 
+// The address space another thread takes (its stack, 8 MiB by default)
+// and the room it leaves to the conversions already running, which need
+// memory of their own as they go.
+constexpr size_t THREAD_ROOM = 32u << 20;
+
+// Whether the memory limit (ulimit -v) has room for another thread and the
+// conversions' own needs: asked by reserving that much address space for
+// a moment. Starting threads until one fails would fill the address space
+// to its last page, and the conversions running meanwhile would fail for
+// want of memory, or a worker die of it.
+bool room_for_another_thread()
+{
+    void *room = mmap(nullptr, THREAD_ROOM, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return false;
+    munmap(room, THREAD_ROOM);
+    return true;
+}
+
 // Starts up to count worker threads. A thread that cannot be started (a
 // process or memory limit) leaves the run to those that could, which is
 // said with the other limits; when none could, the run cannot go on.
 void start_workers(std::vector<std::thread> &workers, size_t count)
 {
+    // One heap for all the threads: a heap of a thread's own reserves 64
+    // MiB of address space at its first allocation, so that under a memory
+    // limit the threads' heaps, made as they start to work, would take the
+    // room that the conversions need. The threads move bytes between
+    // pipes and files; sharing a heap costs them nothing measurable.
+    mallopt(M_ARENA_MAX, 1);
     for (size_t k = 0; k < count; ++k) {
+        if (k > 0 && !room_for_another_thread()) {
+            note_threads_started(workers.size(), std::strerror(ENOMEM));
+            return;
+        }
         try {
             workers.emplace_back(worker);
         } catch (const std::system_error &error) {
