@@ -105,10 +105,10 @@ TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
         SCOPED_TRACE(c.name);
         memory_output out;
         const auto writer = jsonl_writer(out.file(), {"TLG0012.TXT", language::greek});
-        ASSERT_EQ(writer->begin_work(names_with(c.name, c.name)), "");
+        ASSERT_TRUE(writer->begin_work(names_with(c.name, c.name))) << writer->problem();
         const bool well_formed = c.name == c.expected;
-        ASSERT_EQ(writer->record(record_with(well_formed ? c.name : "x")), "");
-        ASSERT_EQ(writer->end_work(), "");
+        ASSERT_TRUE(writer->record(record_with(well_formed ? c.name : "x"))) << writer->problem();
+        ASSERT_TRUE(writer->end_work()) << writer->problem();
         const std::string line = out.text();
         ASSERT_EQ(line.find('\n'), line.size() - 1) << "one record, one line";
         const auto record = nlohmann::ordered_json::parse(line);
@@ -126,13 +126,13 @@ TEST(ExportWriters, JsonlEscapesSpecialsAndControlBytesAndReplacesBrokenUtf8)
     // it is, escaped.
     memory_output out;
     const auto writer = jsonl_writer(out.file(), {"TLG0012.TXT", language::greek});
-    ASSERT_EQ(writer->begin_work(names_with("Homerus", "Ilias")), "");
+    ASSERT_TRUE(writer->begin_work(names_with("Homerus", "Ilias"))) << writer->problem();
     const std::string text = "x"; // the record's text is a view of it
     cited_record other = record_with(text);
     other.urn = "urn:cts:greekLit:tlg0012.tlg002:\"1.1\"";
-    ASSERT_EQ(writer->record(other), "");
-    ASSERT_EQ(writer->record(record_with(text)), "");
-    ASSERT_EQ(writer->end_work(), "");
+    ASSERT_TRUE(writer->record(other)) << writer->problem();
+    ASSERT_TRUE(writer->record(record_with(text))) << writer->problem();
+    ASSERT_TRUE(writer->end_work()) << writer->problem();
     std::istringstream lines(out.text());
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
@@ -232,17 +232,17 @@ TEST(ExportWriters, TeiEscapesSpecialsAndRefusesWhatXmlCannotHold)
     {
         memory_output out;
         const auto writer = tei_writer(out.file(), {"TLG0012.TXT", language::greek});
-        ASSERT_EQ(writer->begin_work(names_with("A & B <C>", "\"Ilias\"")), "");
-        ASSERT_EQ(writer->record(record_with("x < y & \fz", true)), "");
-        ASSERT_EQ(writer->record(record_with("0123456789abcdefgh<i&")), "");
+        ASSERT_TRUE(writer->begin_work(names_with("A & B <C>", "\"Ilias\""))) << writer->problem();
+        ASSERT_TRUE(writer->record(record_with("x < y & \fz", true))) << writer->problem();
+        ASSERT_TRUE(writer->record(record_with("0123456789abcdefgh<i&"))) << writer->problem();
         // A lowest value that is no plain XML is escaped in place of the
         // copy that a plain one gets.
         cited_record odd = record_with("x");
         odd.values.back() = "2a\"&<b";
         odd.passage = "1.2a\"&<b";
-        ASSERT_EQ(writer->record(odd), "");
-        ASSERT_EQ(writer->record(record_with("y")), "");
-        ASSERT_EQ(writer->end_work(), "");
+        ASSERT_TRUE(writer->record(odd)) << writer->problem();
+        ASSERT_TRUE(writer->record(record_with("y"))) << writer->problem();
+        ASSERT_TRUE(writer->end_work()) << writer->problem();
         const std::string xml = out.text();
         EXPECT_NE(xml.find("<author>A &amp; B &lt;C&gt;</author>"), std::string::npos);
         EXPECT_NE(xml.find("<title>&quot;Ilias&quot;</title>"), std::string::npos);
@@ -262,10 +262,9 @@ TEST(ExportWriters, TeiEscapesSpecialsAndRefusesWhatXmlCannotHold)
         SCOPED_TRACE(c.what);
         memory_output out;
         const auto writer = tei_writer(out.file(), {"TLG0012.TXT", language::greek});
-        std::string problem = writer->begin_work(names_with(c.author, c.title));
-        if (problem.empty())
-            problem = writer->record(record_with(c.text));
-        EXPECT_NE(problem.find(c.complaint), std::string::npos) << problem;
+        const bool written = writer->begin_work(names_with(c.author, c.title)) && writer->record(record_with(c.text));
+        EXPECT_FALSE(written);
+        EXPECT_NE(writer->problem().find(c.complaint), std::string::npos) << writer->problem();
         EXPECT_EQ(out.text().find_first_of("\x01\x02\x1b"), std::string::npos) << "nothing written raw";
     }
 }
@@ -375,15 +374,15 @@ TEST(ExportWriters, JsonlEscapesACitationThatNeedsIt)
 {
     memory_output out;
     const auto writer = jsonl_writer(out.file(), {"TLG0012.TXT", language::greek});
-    ASSERT_EQ(writer->begin_work(names_with("Homerus", "Ilias")), "");
+    ASSERT_TRUE(writer->begin_work(names_with("Homerus", "Ilias"))) << writer->problem();
     const std::string text = "x";
     cited_record r = record_with(text);
     r.values = {"1", "2\"\x01\xCE"};
     r.passage = "1." + r.values[1];
     r.urn = "urn:cts:greekLit:tlg0012.tlg001:" + r.passage;
-    ASSERT_EQ(writer->record(r), "");
-    ASSERT_EQ(writer->record(record_with(text)), "");
-    ASSERT_EQ(writer->end_work(), "");
+    ASSERT_TRUE(writer->record(r)) << writer->problem();
+    ASSERT_TRUE(writer->record(record_with(text))) << writer->problem();
+    ASSERT_TRUE(writer->end_work()) << writer->problem();
     std::istringstream lines(out.text());
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
@@ -437,7 +436,7 @@ TEST(ExportWriters, JsonlRecordsInARowSayWhatEachRecordSays)
     };
     memory_output out;
     const auto writer = jsonl_writer(out.file(), {"TLG0012.TXT", language::greek});
-    ASSERT_EQ(writer->begin_work(names_with("Homerus", "Ilias")), "");
+    ASSERT_TRUE(writer->begin_work(names_with("Homerus", "Ilias"))) << writer->problem();
     std::vector<cited_record> written;
     const std::string text = "\xCE\xBC\xE1\xBF\x86\xCE\xBD\xCE\xB9\xCE\xBD \"x\" \xCE\xBC\xE1\xBF\x86\xCE\xBD\xCE\xB9\xCE\xBD";
     for (const auto &row : rows) {
@@ -450,10 +449,10 @@ TEST(ExportWriters, JsonlRecordsInARowSayWhatEachRecordSays)
         r.urn = row.urn.empty() ? work + r.passage : row.urn;
         r.heading = row.heading;
         r.text = text;
-        ASSERT_EQ(writer->record(r), "");
+        ASSERT_TRUE(writer->record(r)) << writer->problem();
         written.push_back(r);
     }
-    ASSERT_EQ(writer->end_work(), "");
+    ASSERT_TRUE(writer->end_work()) << writer->problem();
     std::istringstream lines(out.text());
     for (const cited_record &r : written) {
         SCOPED_TRACE(r.urn);

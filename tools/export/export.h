@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue.h"
@@ -158,14 +159,30 @@ private:
 };
 
 // A writer of one format. begin_work opens a work's output (a file or, for
-// per-author files, the next part of one); record writes one record; a
-// writer returns an empty text or why it cannot write what it was given.
+// per-author files, the next part of one); record writes one record. Each
+// returns true when it wrote what it was given, else false, and problem()
+// then says why: the common case costs a test of a bool, and the message
+// is made and read only on a failure.
 class writer {
 public:
     virtual ~writer() = default;
-    virtual std::string begin_work(const work_names &names) = 0;
-    virtual std::string record(const cited_record &r) = 0;
-    virtual std::string end_work() = 0;
+    virtual bool begin_work(const work_names &names) = 0;
+    virtual bool record(const cited_record &r) = 0;
+    virtual bool end_work() = 0;
+    const std::string &problem() const { return problem_; }
+
+protected:
+    // False, with why as the problem.
+    bool refuse(std::string_view why)
+    {
+        problem_.assign(why);
+        return false;
+    }
+    // ok, or false (the output could not be written) with that problem.
+    bool written(bool ok) { return ok || refuse("cannot write the output"); }
+
+private:
+    std::string problem_;
 };
 
 struct file_facts {

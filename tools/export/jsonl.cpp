@@ -97,11 +97,11 @@ struct line_head {
     size_t passage_at = 0;         // where the passage begins
 };
 
-class jsonl : public writer {
+class jsonl final : public writer {
 public:
     jsonl(std::FILE *out, const file_facts &facts) : batch_(out), lang_(facts.lang) {}
 
-    std::string begin_work(const work_names &names) override
+    bool begin_work(const work_names &names) override
     {
         between_ = parts_of_work(names);
         // A record's URN is the work's, ":" and its passage (cite_levels):
@@ -118,21 +118,21 @@ public:
         }
         fixed_ = fixed_parts();
         head_.lowest_size = line_head::not_made;
-        return "";
+        return true;
     }
 
-    std::string record(const cited_record &r) override
+    bool record(const cited_record &r) override
     {
         if (!fits_fixed_parts(r))
             make_fixed_parts(r);
         char *out = put_record(r);
         if (out == nullptr)
-            return "cannot write the output";
+            return written(false);
         batch_.written_to(out);
-        return "";
+        return true;
     }
 
-    std::string end_work() override { return batch_.flush() ? "" : "cannot write the output"; }
+    bool end_work() override { return written(batch_.flush()); }
 
 private:
     // The record r at the end of the batch by the first way that holds

@@ -208,16 +208,15 @@ std::string open_output(exporter_run &run)
 
 void write_record(exporter_run &run, const cited_record *r)
 {
-    if (r != nullptr && run.problem.empty())
-        run.problem = run.current->record(*r);
+    if (r != nullptr && run.problem.empty() && !run.current->record(*r))
+        run.problem = run.current->problem();
 }
-
 
 void end_work(exporter_run &run)
 {
     write_record(run, run.units.end_work());
-    if (run.in_work && run.problem.empty())
-        run.problem = run.current->end_work();
+    if (run.in_work && run.problem.empty() && !run.current->end_work())
+        run.problem = run.current->problem();
     run.in_work = false;
 }
 
@@ -230,7 +229,8 @@ void begin_work(exporter_run &run, const records::line_record &first)
     run.problem = open_output(run);
     if (!run.problem.empty())
         return;
-    run.problem = run.current->begin_work(run.names);
+    if (!run.current->begin_work(run.names))
+        run.problem = run.current->problem();
     run.in_work = true;
     int32_t unit_level = -1;
     if (!run.s->unit.empty()) {

@@ -79,13 +79,13 @@ char *put_markup(char *out, const markup &m)
 constexpr markup verse_line_start = markup_of("<l n=\""), verse_line_end = markup_of("</l>\n"),
                  unit_start = markup_of("<p n=\""), unit_after_unit = markup_of("</p>\n<p n=\""), nothing{};
 
-class tei : public writer {
+class tei final : public writer {
 public:
     tei(std::FILE *out, const file_facts &facts) : batch_(out), facts_(facts) {}
 
-    std::string begin_work(const work_names &names) override;
-    std::string record(const cited_record &r) override;
-    std::string end_work() override;
+    bool begin_work(const work_names &names) override;
+    bool record(const cited_record &r) override;
+    bool end_work() override;
 
 private:
     std::string header(const work_names &names);
@@ -98,7 +98,7 @@ private:
     void close_unit();
     void keep_open_unit(std::string_view passage);
     void close_divs_from(size_t depth);
-    std::string flush();
+    bool flush();
 
     output_batch batch_;
     file_facts facts_;
@@ -107,7 +107,7 @@ private:
     std::vector<std::string> open_divs_; // values of the open textpart divs
     bool div_has_content_ = false;       // the innermost open div has more than a head
     std::string open_unit_;              // the passage of the open <p>, or empty
-    std::string problem_;
+    std::string unwritable_; // why a character of the work cannot be written, or empty
 };
 
 // Writes s at out as XML text: a form feed is a page break, every other
@@ -128,11 +128,11 @@ char *tei::put_text(char *out, std::string_view s, const char *what, std::string
         char *end = line ? put_xml_line_text(out, piece) : put_xml_text(out, piece);
         if (end != nullptr) {
             out = end;
-        } else if (problem_.empty()) {
-            problem_ = what;
+        } else if (unwritable_.empty()) {
+            unwritable_ = what;
             if (!passage.empty())
-                problem_.append(" ").append(passage);
-            problem_ += " holds a control character that XML cannot hold";
+                unwritable_.append(" ").append(passage);
+            unwritable_ += " holds a control character that XML cannot hold";
         }
         if (at == std::string_view::npos)
             break;
@@ -189,9 +189,9 @@ std::string tei::header(const work_names &names)
            + "\">\n<body>\n<div type=\"edition\" n=\"" + text(work_urn(facts_.lang, names), "the URN") + "\">\n";
 }
 
-std::string tei::begin_work(const work_names &names)
+bool tei::begin_work(const work_names &names)
 {
-    problem_.clear();
+    unwritable_.clear();
     level_tokens_.clear();
     for (const level_name &level : names.levels)
         level_tokens_.push_back(token_of(level.name));
@@ -201,8 +201,8 @@ std::string tei::begin_work(const work_names &names)
     div_has_content_ = false;
     batch_.restart(); // what a work left unwritten on a problem is not kept
     batch_.append(header(names));
-    if (!problem_.empty())
-        return problem_;
+    if (!unwritable_.empty())
+        return refuse(unwritable_);
     return flush();
 }
 
@@ -276,7 +276,7 @@ void tei::put_line(const cited_record &r, std::string_view before, std::string_v
     batch_.written_to(out);
 }
 
-std::string tei::record(const cited_record &r)
+bool tei::record(const cited_record &r)
 {
     // The divs of the levels above the lowest: those that changed close,
     // the new ones open.
@@ -310,21 +310,21 @@ std::string tei::record(const cited_record &r)
         }
         div_has_content_ = true;
     }
-    if (!problem_.empty())
-        return problem_;
-    return batch_.failed() ? "cannot write the output" : "";
+    if (!unwritable_.empty())
+        return refuse(unwritable_);
+    return written(!batch_.failed());
 }
 
-std::string tei::end_work()
+bool tei::end_work()
 {
     close_divs_from(0);
     batch_.append("</div>\n</body>\n</text>\n</TEI>\n");
     return flush();
 }
 
-std::string tei::flush()
+bool tei::flush()
 {
-    return batch_.flush() ? "" : "cannot write the output";
+    return written(batch_.flush());
 }
 
 } // namespace

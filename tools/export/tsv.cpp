@@ -12,24 +12,24 @@ namespace exporter {
 
 namespace {
 
-class tsv : public writer {
+class tsv final : public writer {
 public:
     tsv(std::FILE *out, bool header) : batch_(out), header_(header) {}
 
-    std::string begin_work(const work_names &) override
+    bool begin_work(const work_names &) override
     {
         if (header_)
             batch_.append("urn\tcitation\ttext\n");
         header_ = false;
-        return batch_.failed() ? "cannot write the output" : "";
+        return written(!batch_.failed());
     }
 
-    std::string record(const cited_record &r) override
+    bool record(const cited_record &r) override
     {
         char *out = batch_.room_for(tsv_field_room(r.urn.size()) + tsv_field_room(r.passage.size())
                                     + tsv_field_room(r.text.size()) + 3);
         if (batch_.failed())
-            return "cannot write the output";
+            return written(false);
         out = put_tsv_field(out, r.urn);
         *out++ = '\t';
         out = put_tsv_field(out, r.passage);
@@ -37,10 +37,10 @@ public:
         out = put_tsv_field(out, r.text);
         *out++ = '\n';
         batch_.written_to(out);
-        return "";
+        return true;
     }
 
-    std::string end_work() override { return batch_.flush() ? "" : "cannot write the output"; }
+    bool end_work() override { return written(batch_.flush()); }
 
 private:
     output_batch batch_;
