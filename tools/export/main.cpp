@@ -206,17 +206,23 @@ std::string open_output(exporter_run &run)
     return "";
 }
 
+// Out of line: a writer fails once in a run at most.
+[[gnu::noinline]] void keep_writer_problem(exporter_run &run)
+{
+    run.problem = run.current->problem();
+}
+
 void write_record(exporter_run &run, const cited_record *r)
 {
     if (r != nullptr && run.problem.empty() && !run.current->record(*r))
-        run.problem = run.current->problem();
+        keep_writer_problem(run);
 }
 
 void end_work(exporter_run &run)
 {
     write_record(run, run.units.end_work());
     if (run.in_work && run.problem.empty() && !run.current->end_work())
-        run.problem = run.current->problem();
+        keep_writer_problem(run);
     run.in_work = false;
 }
 
@@ -230,7 +236,7 @@ void begin_work(exporter_run &run, const records::line_record &first)
     if (!run.problem.empty())
         return;
     if (!run.current->begin_work(run.names))
-        run.problem = run.current->problem();
+        keep_writer_problem(run);
     run.in_work = true;
     int32_t unit_level = -1;
     if (!run.s->unit.empty()) {
@@ -242,20 +248,28 @@ void begin_work(exporter_run &run, const records::line_record &first)
     run.units.begin_work(run.names, run.urn, unit_level);
 }
 
+// A record that does not go on the work being written: text before the
+// first citation, counted and left out, or the first record of a work,
+// which ends the work before and begins its own. True when the record is
+// to be written. Out of line: the usual record needs none of this.
+[[gnu::noinline]] bool open_work_of(exporter_run &run, const records::line_record &line)
+{
+    if (!line.after_line_start) {
+        run.leading_bytes += line.text.size();
+        return false;
+    }
+    end_work(run);
+    begin_work(run, line);
+    return run.problem.empty();
+}
+
 void take_record(exporter_run &run, const records::line_record &line)
 {
     if (!run.problem.empty())
         return;
-    if (!line.after_line_start) {
-        run.leading_bytes += line.text.size();
+    const bool same_work = line.after_line_start && run.in_work && line.work_changes == run.work_changes;
+    if (!same_work && !open_work_of(run, line))
         return;
-    }
-    if (!run.in_work || line.work_changes != run.work_changes) {
-        end_work(run);
-        begin_work(run, line);
-        if (!run.problem.empty())
-            return;
-    }
     write_record(run, run.units.take(line));
 }
 
