@@ -404,4 +404,38 @@ TEST(Exports, RunByHandTheOptionsAndStandardInputDecideTheLanguageOrSayWhatIsMis
     }
 }
 
+TEST(Exports, AWorkThatComesBackRefusesTeiAndGoesOnInTheOtherFormats)
+{
+    // Homer's works 001, 002 and 001 again: a TEI document holds a work
+    // whole, so the third work is refused (once, with the files of the
+    // works before written); jsonl and tsv go on in the same file.
+    ScratchDirectory dir;
+    const std::string author = "\xef\x80\xb0\xb0\xb1\xb2\xff", lines = "\x81MH=NIN A)/EIDE\x80QEA\\\x80";
+    const auto work = [](const char *id) {
+        std::string code = "\xef\x81";
+        for (const char *c = id; *c != '\0'; c++)
+            code += static_cast<char>(0x80 | *c);
+        return code + "\xff";
+    };
+    const fs::path input = dir / "TLG0012.TXT";
+    test_support::write_file(input, author + work("001") + lines + work("002") + lines + work("001") + lines);
+    const struct {
+        const char *format;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"tei", 1, "morva-export: TLG0012.TXT: work 001 comes back after another work; a TEI document holds a work whole\n"},
+        {"jsonl", 0, ""},
+        {"tsv", 0, ""},
+    };
+    for (const auto &c : cases) {
+        const ProgramRun run = run_program({MORVA_EXPORT_BINARY, "--format", c.format, "--input", input.string(),
+                                            (dir / c.format).string()});
+        EXPECT_EQ(run.status, c.status) << c.format << ": " << run.err;
+        EXPECT_EQ(run.err, c.err) << c.format;
+    }
+    EXPECT_NE(read_file(dir / "tei-002.xml").find("</TEI>"), std::string::npos);
+    EXPECT_EQ(lines_of(dir / "jsonl").size(), 6u);
+}
+
 } // namespace

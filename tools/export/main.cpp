@@ -185,7 +185,10 @@ std::string open_output(exporter_run &run)
 {
     const bool again = run.works_seen.count(run.work) > 0;
     if (run.s->per_work || run.out == nullptr) {
-        if (run.out != nullptr && std::fclose(run.out) != 0)
+        // Closed once: the run closes what is still open at its end.
+        std::FILE *closing = run.out;
+        run.out = nullptr;
+        if (closing != nullptr && std::fclose(closing) != 0)
             return std::string("cannot close the output: ") + std::strerror(errno);
         if (again && run.s->form == format::tei)
             return "work " + run.work + " comes back after another work; a TEI document holds a work whole";
