@@ -13,12 +13,24 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "morva/morva.h"
 #include "morva/morva_c.h"
 
 namespace {
 
 const std::string disc_dir = MORVA_DISC_DIR;
+
+// A scratch path of this process's own under the temporary directory, so
+// that two runs of the tests at once keep out of each other's files.
+// The process id goes before the extension, which the name keeps.
+std::filesystem::path scratch_path(const std::string &name)
+{
+    const std::filesystem::path given(name);
+    const std::string own = given.stem().string() + "-" + std::to_string(getpid()) + given.extension().string();
+    return std::filesystem::temp_directory_path() / own;
+}
 
 // A line's fields as the C interface gives them, compared with the C++ line.
 struct seen_line {
@@ -180,7 +192,7 @@ TEST(CLines, ACallbackThatStopsGetsNoMoreAndTheNextReadRuns)
 
 TEST(CLines, ErrorsAreCodesWithMessagesNamingTheCause)
 {
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "morva-c-api-errors";
+    const std::filesystem::path scratch = scratch_path("morva-c-api-errors");
     std::filesystem::create_directories(scratch);
     std::filesystem::copy_file(disc_dir + "/LAT0690.TXT", scratch / "vergil.txt",
                                std::filesystem::copy_options::overwrite_existing);
@@ -227,7 +239,7 @@ TEST(CLines, ErrorsAreCodesWithMessagesNamingTheCause)
 // the file under its disc name; the disc's catalogue says so too.
 TEST(CLines, AFileNamedForNoLanguageIsJudgedAsMorvaCorpusJudgesIt)
 {
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "morva-c-api-renamed";
+    const std::filesystem::path scratch = scratch_path("morva-c-api-renamed");
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch);
     const struct {
@@ -259,7 +271,7 @@ TEST(CLines, AFileNamedForNoLanguageIsJudgedAsMorvaCorpusJudgesIt)
 
 TEST(CLines, WhatTheReadReportsIsItsMessages)
 {
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "morva-c-api-messages";
+    const std::filesystem::path scratch = scratch_path("morva-c-api-messages");
     std::filesystem::create_directories(scratch);
     std::ofstream(scratch / "TLG0001.TXT") << "MH=NIN A)/EIDE\n";
     gathered got;
@@ -301,7 +313,7 @@ TEST(CConvert, RefusedOptionsConvertNothingAndBytesEqualTheFile)
     EXPECT_EQ(morva_convert(big.data(), big.size(), refused, 2, &c), MORVA_ERROR_OPTIONS);
     EXPECT_EQ(c, nullptr);
     // The same bytes given and read from a file convert alike.
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "morva-c-api-big.txt";
+    const std::filesystem::path file = scratch_path("morva-c-api-big.txt");
     std::ofstream(file, std::ios::binary) << big;
     morva_conversion *from_bytes = nullptr, *from_file = nullptr;
     ASSERT_EQ(morva_convert(big.data(), big.size(), nullptr, 0, &from_bytes), MORVA_OK);
@@ -323,7 +335,7 @@ TEST(CppConvert, ASinkGetsTheGatheredTextInPiecesInTheCallingThread)
     std::string big;
     while (big.size() < (4u << 20))
         big += "~a~1~b~1~z~1 MH=NIN A)/EIDE QEA\\ PHLHI+A/DEW *)AXILH=OS #20\n";
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "morva-cpp-sink.txt";
+    const std::filesystem::path file = scratch_path("morva-cpp-sink.txt");
     std::ofstream(file, std::ios::binary) << big;
     for (const std::vector<std::string> &options : {std::vector<std::string>{}, {"--nfc", "-y", "-z"}, {"-V"}}) {
         const libmorva::conversion gathered = libmorva::convert(big, options);
