@@ -106,6 +106,22 @@ def mb(n):
     return n / 1e6
 
 
+def peak_of(rss):
+    """The median and the largest peak, in KiB, of a column of peak_rss in
+    bench/run.sh ("MEDIAN/LARGEST", or one figure), or None (not measured)."""
+    parts = rss.split('/')
+    if len(parts) in (1, 2) and all(p.isdigit() for p in parts):
+        return int(parts[0]), int(parts[-1])
+    return None
+
+
+def peak_text(rss):
+    peak = peak_of(rss)
+    if not peak:
+        return rss
+    return '%.1f MB (%.1f)' % (peak[0] / 1024, peak[1] / 1024)
+
+
 def fmt_ratio(x):
     return '%.2f' % x
 
@@ -121,8 +137,9 @@ def cmd_report(args):
                'warm-up run, warm page cache; MB = 10^6 bytes of input. '
                '"÷ iconv" is the time divided by iconv\'s time for the same input '
                'and the same kind of output (below 1: faster than iconv). '
-               '"peak RSS" is the median of the peaks of %s runs.'
-               % (args.tools, args.runs, os.environ.get('RSS_RUNS', '3')))
+               '"peak RSS" is the median of the peaks of %s runs, and in brackets the '
+               'largest of them, which the memory target holds to.'
+               % (args.tools, args.runs, os.environ.get('RSS_RUNS', '9')))
     out.append('')
     out.append('| input | command | output | median s | spread s | MB/s | ÷ iconv | peak RSS |')
     out.append('|---|---|---|---:|---:|---:|---:|---:|')
@@ -133,8 +150,8 @@ def cmd_report(args):
         medians[(group, label, output)] = timing(path)[0]
     summary = {}
     for group, label, output, path, rss, size in rows:
-        if path == '-' and rss.isdigit():
-            out.append('| %s | `%s` | %s | | | | | %.1f MB |' % (group, label, output, int(rss) / 1024))
+        if path == '-' and peak_of(rss):
+            out.append('| %s | `%s` | %s | | | | | %s |' % (group, label, output, peak_text(rss)))
             continue
         if path == '-':
             out.append('| %s | %s | %s | %s | | | | |' % (group, label, output, rss))
@@ -143,7 +160,7 @@ def cmd_report(args):
         ref_output = 'file' if output == 'directory' else output
         iconv = medians.get((group, 'iconv', ref_output))
         ratio = fmt_ratio(med / iconv) if iconv else ''
-        rss_text = '%.1f MB' % (int(rss) / 1024) if rss.isdigit() else rss
+        rss_text = peak_text(rss)
         out.append('| %s | `%s` | %s | %.3f | %.3f–%.3f | %.0f | %s | %s |'
                    % (group, label, output, med, lo, hi, mb(int(size)) / med, ratio, rss_text))
         summary[(group, label, output)] = (med, int(size), rss)
@@ -246,20 +263,20 @@ def cmd_report(args):
                         counted / base, text_nfc, counted, base)
                 targets.append(('%s, morva-corpus --format %s: ≤ 1.5× the time of --format text --nfc'
                                 % (group.capitalize(), fmt), text, 1 / speed <= 1.5))
-    big = [r for r in rows if r[0].startswith('1 GiB') and r[4].isdigit()]
+    big = [r for r in rows if r[0].startswith('1 GiB') and peak_of(r[4])]
     if big:
-        peak = max(int(r[4]) for r in big)
+        peak = max(peak_of(r[4])[1] for r in big)
         targets.append(('One export of a 1 GiB input: peak resident memory < 8 MB',
                         '%.1f MB (largest of %s)' % (peak / 1024, ', '.join(r[1].split()[-1] for r in big)),
                         peak < 8 * 1024))
-    rss_all = [int(v[2]) for k, v in summary.items() if k[1].startswith('morva') and v[2].isdigit()]
-    rss_all += [int(r[4]) for r in rows if r[3] == '-' and r[1].startswith('morva') and r[4].isdigit()]
+    rss_all = [peak_of(v[2])[1] for k, v in summary.items() if k[1].startswith('morva') and peak_of(v[2])]
+    rss_all += [peak_of(r[4])[1] for r in rows if r[3] == '-' and r[1].startswith('morva') and peak_of(r[4])]
     small = [r for r in rows if r[0].startswith('1 MiB')]
     if rss_all:
         peak = max(rss_all)
         text = '%.1f MB (largest of the morva rows)' % (peak / 1024)
-        if small and small[0][4].isdigit():
-            text += '; %.1f MB on a 1 MiB input' % (int(small[0][4]) / 1024)
+        if small and peak_of(small[0][4]):
+            text += '; %.1f MB on a 1 MiB input' % (peak_of(small[0][4])[1] / 1024)
         targets.append(('Peak resident memory ≤ 4 MB, independent of the input size', text,
                         peak <= 4096))
     if true_med and 'morva (empty input)' in start:

@@ -10,7 +10,8 @@
 #   bench/run.sh --record   only (re)write bench/reference.sha256 from this build
 #
 # Environment: BENCH_RUNS (timed runs per command, default 5), RSS_RUNS
-# (runs whose peak memory is measured, the median kept, default 3), BENCH_DATA
+# (runs whose peak memory is measured, the median and the largest kept,
+# default 9), BENCH_DATA
 # (a directory that keeps the generated inputs between runs; by default they
 # go to a temporary directory that is removed at the end), MORVA (a morva
 # binary to measure instead of building one), MORVA_BUILD (the build
@@ -165,26 +166,31 @@ n=0
 
 # peak_rss STDIN STDOUT ARGV...: the peak resident memory of ARGV, in KiB,
 # from GNU time (a wrapper in Python would count its own memory: the
-# high-water mark survives the fork and the exec): the median of the peaks
-# of RSS_RUNS runs (default 3). One run's peak moves by half a megabyte
-# from run to run on the same input (the pages of the shared libraries
-# that the run happens to map), more than the program's own memory does.
+# high-water mark survives the fork and the exec), as MEDIAN/LARGEST of
+# the peaks of RSS_RUNS runs (default 9). One run's peak moves by some
+# hundreds of KiB from run to run on the same input, more than the
+# program's own memory does: the kernel maps the pages of the program and
+# its shared libraries in blocks of 64 KiB or more around each page read
+# (whole large folios of the page cache), and where those blocks fall
+# changes with the addresses the libraries are loaded at and with how the
+# files came into the page cache. A median hides the runs above it; the
+# target holds to the largest.
 peak_rss() {
     local in=$1 out=$2 i
     shift 2
     [ "$in" != - ] || in=/dev/null
     if [ -x /usr/bin/time ]; then
-        for ((i = 0; i < ${RSS_RUNS:-3}; i++)); do
+        for ((i = 0; i < ${RSS_RUNS:-9}; i++)); do
             /usr/bin/time -f %M -o "$WORK/rss" "$@" <"$in" >"$out"
             cat "$WORK/rss"
-        done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+        done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] "/" v[NR] }'
     else
         echo "n/a (GNU time is not installed)"
     fi
 }
 
 # timed GROUP LABEL OUTPUT STDIN STDOUT INPUT ARGV...: times ARGV with the
-# given redirections, then measures its peak memory in one more run.
+# given redirections, then measures its peak memory (peak_rss).
 timed() {
     local group=$1 label=$2 output=$3 in=$4 out=$5 input=$6 json cmd med
     shift 6
