@@ -258,6 +258,15 @@ def cmd_report(args):
             base = per_byte.get('%s %s' % (group, text_nfc))
             if speed:
                 text = '%.2f× (paired rounds)' % (1 / speed)
+                # The writing of the bytes alone, and the least an export
+                # could take if making its bytes cost no more than text
+                # --nfc's: text --nfc, less the writing of its bytes, plus
+                # the writing of the export's.
+                alone = paired.get((group + ' exports', 'dd: the bytes of --format %s alone' % fmt))
+                text_alone = paired.get((group + ' exports', 'dd: the bytes of --format text --nfc alone'))
+                if alone and text_alone:
+                    text += '; writing its bytes alone %.2f×, with text --nfc\'s work %.2f×' % (
+                        1 / alone, 1 - 1 / text_alone + 1 / alone)
                 if counted and base:
                     text += '; %.2f× the instructions of `%s` (%.2f against %.2f per byte)' % (
                         counted / base, text_nfc, counted, base)

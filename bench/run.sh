@@ -291,10 +291,31 @@ if [ -x "$CORPUS" ] && [ -x "$EXPORT" ]; then
             args+=(--label "morva-corpus --format $format"
                    --command "$(printf '%q ' "$CORPUS")-q -j1 --format $format $(printf '%q ' "$WORK/disc-$group" "$WORK/x")")
         done
+        # Beside them, the writing of each output's bytes with no conversion
+        # (dd from /dev/zero into the same directory, 256 KiB blocks, as the
+        # exports write): what the output's volume alone costs, against which
+        # the time of an export can be weighed.
+        largest=0
+        for format in "text --nfc" jsonl tei; do
+            rm -rf "$WORK/x"
+            "$CORPUS" -q -j1 --format $format "$WORK/disc-$group" "$WORK/x"
+            volume=$(find "$WORK/x" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+            [ "$volume" -gt "$largest" ] && largest=$volume
+            args+=(--label "dd: the bytes of --format $format alone"
+                   --command "mkdir -p $(printf %q "$WORK/x") && dd if=/dev/zero of=$(printf %q "$WORK/x/bytes") bs=256K count=$volume iflag=count_bytes status=none")
+        done
+        # What the page cache's pages cost a command depends on the memory
+        # freed just before it: on a virtual machine that hands free memory
+        # back to its host (free page reporting) a page taken again after a
+        # few seconds costs several times one freed a moment ago, and each
+        # command would pay by the size of the output removed before it.
+        # Every command is given the same: as much memory as the largest
+        # output, taken and freed by a scratch file just before it.
+        warm="dd if=/dev/zero of=$(printf %q "$WORK/warm") bs=256K count=$largest iflag=count_bytes status=none && rm -f $(printf %q "$WORK/warm")"
         say "paired rounds of the exports of $IN ($PAIRED_ROUNDS rounds): --format text --nfc, jsonl, tei"
         n=$((n + 1)) json=$WORK/paired$n.json
         python3 "$BENCH/measure.py" paired --rounds "$PAIRED_ROUNDS" --json "$json" \
-            --prepare "rm -rf $(printf %q "$WORK/x") && sync" "${args[@]}"
+            --prepare "rm -rf $(printf %q "$WORK/x") && sync && $warm" "${args[@]}"
         printf '%s\t%s\n' "$group exports" "$json" >>"$PAIRED"
         rm -rf "$WORK/x"
     done
