@@ -43,8 +43,10 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -344,6 +346,124 @@ inline outcome convert_file(const Words &words, const std::string &input_path, c
 // Line records
 // ---------------------------------------------------------------------------
 
+// A record's citation in a fixed form: each text its row's characters
+// with zeros after them, so that two citations are the same exactly when
+// their bytes are. Copied and compared with no allocation: the records of
+// a long run of line codes are thousands per conversion.
+struct citation_row {
+    char author[LINE_TEXT_WIDTH];
+    char work[LINE_TEXT_WIDTH];
+    char text[LINE_LEVELS][LINE_TEXT_WIDTH]; // v..z
+    int32_t number[LINE_LEVELS];            // v..z
+    int32_t levels;
+};
+
+// What the fast and the reference path must give alike of every record:
+// its citation (the hint lowest_only apart, which is checked against the
+// record before instead) and the flags of its open and close. Level z is
+// kept with each record; the rest of the citation, which most records
+// share with the one before, is kept once for each change, in the run's
+// rows (record_run::rows), and the record says which row is its own. The
+// rows are kept exactly where the levels above z change, so that two runs
+// gave the same citations exactly when their rows and facts are the same.
+struct record_facts {
+    char z_text[LINE_TEXT_WIDTH];
+    int32_t z_number;
+    int32_t row;              // its citation above z: the run's row of this index
+    int32_t after_line_start; // 0 or 1
+    int32_t heading;          // 0 or 1, set at the close
+    int32_t hyphen_joined;    // 0 or 1, set at the close
+};
+static_assert(std::has_unique_object_representations_v<citation_row>
+                  && std::has_unique_object_representations_v<record_facts>,
+              "citations and record facts are compared byte for byte: no padding");
+
+// A row of the citation (at most LINE_TEXT_WIDTH bytes, NUL-ended within
+// them) with zeros after its characters.
+inline void copy_row(char (&to)[LINE_TEXT_WIDTH], const char *row)
+{
+    const size_t length = strnlen(row, LINE_TEXT_WIDTH);
+    std::memcpy(to, row, length);
+    std::memset(to + length, 0, LINE_TEXT_WIDTH - length);
+}
+
+inline citation_row row_of(const line_citation &c)
+{
+    citation_row row;
+    copy_row(row.author, c.author);
+    copy_row(row.work, c.work);
+    for (int32_t i = 0; i < LINE_LEVELS; i++) {
+        copy_row(row.text[i], c.text[i]);
+        row.number[i] = c.number[i];
+    }
+    row.levels = c.levels;
+    return row;
+}
+
+// Everything of the two citations but level z's number and text: what
+// lowest_only says stayed.
+inline bool same_above_z(const citation_row &a, const citation_row &b)
+{
+    constexpr size_t above_z = LINE_LEVELS - 1;
+    return std::memcmp(a.author, b.author, sizeof a.author) == 0 && std::memcmp(a.work, b.work, sizeof a.work) == 0
+           && std::memcmp(a.text, b.text, above_z * sizeof a.text[0]) == 0
+           && std::memcmp(a.number, b.number, above_z * sizeof a.number[0]) == 0 && a.levels == b.levels;
+}
+
+inline std::string text_of(const char (&row)[LINE_TEXT_WIDTH])
+{
+    return show(std::string(row, strnlen(row, LINE_TEXT_WIDTH)));
+}
+
+// A citation as one line, to describe it: author, work, v..z (number and
+// text) and the count of levels.
+inline std::string citation_line(const citation_row &c)
+{
+    std::string line = text_of(c.author) + "/" + text_of(c.work);
+    for (int32_t i = 0; i < LINE_LEVELS; i++)
+        line += " " + std::to_string(c.number[i]) + text_of(c.text[i]);
+    return line + " " + std::to_string(c.levels);
+}
+
+// The whole citation of a record whose row is above.
+inline citation_row full_citation(const citation_row &above, const record_facts &f)
+{
+    citation_row c = above;
+    std::memcpy(c.text[LINE_LEVELS - 1], f.z_text, sizeof f.z_text);
+    c.number[LINE_LEVELS - 1] = f.z_number;
+    return c;
+}
+
+inline std::string facts_line(const citation_row &above, const record_facts &f)
+{
+    return citation_line(full_citation(above, f)) + (f.after_line_start != 0 ? "" : ", before any line start")
+           + (f.heading != 0 ? ", heading" : "") + (f.hyphen_joined != 0 ? ", hyphen joined" : "");
+}
+
+// The facts of every record of one run, and the rows they refer to.
+struct run_facts {
+    std::vector<citation_row> rows;
+    std::vector<record_facts> records;
+};
+
+// The first record whose facts differ between the two paths; "" when none.
+inline std::string facts_difference(const run_facts &fast, const run_facts &reference)
+{
+    const size_t common = std::min(fast.records.size(), reference.records.size());
+    for (size_t i = 0; i < common; i++) {
+        const record_facts &a = fast.records[i], &b = reference.records[i];
+        const citation_row &above_a = fast.rows[static_cast<size_t>(a.row)];
+        const citation_row &above_b = reference.rows[static_cast<size_t>(b.row)];
+        if (std::memcmp(&a, &b, sizeof a) != 0 || std::memcmp(&above_a, &above_b, sizeof above_a) != 0)
+            return "line record " + std::to_string(i + 1) + " of the reference path: fast \"" + facts_line(above_a, a)
+                   + "\", reference \"" + facts_line(above_b, b) + "\"";
+    }
+    if (fast.records.size() != reference.records.size())
+        return "line records: " + std::to_string(fast.records.size()) + " against "
+               + std::to_string(reference.records.size()) + " of the reference path";
+    return "";
+}
+
 // The records of one conversion, put together again as the text output
 // would hold them: each record's text in the normal form of the options
 // (normalise_record_text), after a line feed (nothing with -N) when a line
@@ -353,36 +473,15 @@ struct record_run {
     std::string joined;
     std::string line_start; // "\n", or "" with -N
     std::string text;       // the open record's text as the converter gave it
-    size_t records = 0;
     bool open = false;      // a record is open (open and close must pair)
     std::string fault;      // a call out of order, or a failed normalisation
-    // The citation of every record, one line each (citation_line), which
-    // the fast path and the reference path must give alike.
-    std::string citations;
-    std::string last_citation; // of the last record opened after a line start
-    std::string last_above_z;  // the same without level z (citation_above_z)
+    // The facts of every record, in order, which the fast path and the
+    // reference path must give alike.
+    run_facts facts;
+    // The citation of the last record opened after a line start.
+    citation_row last_citation{};
+    bool any_line_start = false;
 };
-
-// A citation as one line: author, work, v..z (number and text) and the
-// count of levels; the hint lowest_only is not part of it.
-inline std::string citation_line(const line_citation &c)
-{
-    std::string line = std::string(c.author) + "/" + c.work;
-    for (int32_t i = 0; i < LINE_LEVELS; i++)
-        line += " " + std::to_string(c.number[i]) + c.text[i];
-    return line + " " + std::to_string(c.levels) + "\n";
-}
-
-// The citation's line without its level z: what lowest_only says stayed.
-// Made from the citation itself, not cut out of citation_line, since the
-// levels' texts may hold blanks.
-inline std::string citation_above_z(const line_citation &c)
-{
-    std::string line = std::string(c.author) + "/" + c.work;
-    for (int32_t i = 0; i + 1 < LINE_LEVELS; i++)
-        line += " " + std::to_string(c.number[i]) + c.text[i];
-    return line + " " + std::to_string(c.levels) + "\n";
-}
 
 // Under lowest_only the citation's numbers above z are kept from the
 // record before: the table itself must still hold them.
@@ -394,27 +493,53 @@ inline bool table_holds_above_z(const line_citation &c)
     return true;
 }
 
+// The hint lowest_only, checked: a reader that keeps the last citation
+// relies on it (nothing but z moved since). "" when it holds.
+inline std::string lowest_only_fault(const record_run &run, const line_citation &c, const citation_row &row,
+                                     bool after_line_start)
+{
+    if (!c.lowest_only)
+        return "";
+    if (!after_line_start)
+        return "the citation before any line start said that only level z moved";
+    if (!run.any_line_start || !same_above_z(row, run.last_citation))
+        return "a citation said that only level z moved, from \""
+               + (run.any_line_start ? citation_line(run.last_citation) : std::string()) + "\" to \""
+               + citation_line(row) + "\"";
+    if (!table_holds_above_z(c))
+        return "a citation said that only level z moved, but the table's numbers above z moved: \""
+               + citation_line(row) + "\"";
+    return "";
+}
+
+// Keeps the facts of a record that opens with citation row: a row of its
+// own when the levels above z differ from those of the last row kept.
+inline void keep_facts(run_facts &facts, const citation_row &row, bool after_line_start)
+{
+    if (facts.rows.empty() || !same_above_z(row, facts.rows.back()))
+        facts.rows.push_back(row);
+    record_facts &f = facts.records.emplace_back();
+    std::memcpy(f.z_text, row.text[LINE_LEVELS - 1], sizeof f.z_text);
+    f.z_number = row.number[LINE_LEVELS - 1];
+    f.row = static_cast<int32_t>(facts.rows.size() - 1);
+    f.after_line_start = after_line_start ? 1 : 0;
+}
+
 inline void record_opened(void *context, const line_citation &citation, bool after_line_start)
 {
     auto &run = *static_cast<record_run *>(context);
     if (run.open)
         run.fault = "a record opened inside another";
-    const std::string line = citation_line(citation);
-    const std::string above_z = citation_above_z(citation);
-    // A reader that keeps the last citation relies on the hint: nothing
-    // but z moved since.
-    if (citation.lowest_only && (run.last_citation.empty() || above_z != run.last_above_z))
-        run.fault = "a citation said that only level z moved, from \"" + run.last_citation + "\" to \"" + line + "\"";
-    if (citation.lowest_only && !table_holds_above_z(citation))
-        run.fault = "a citation said that only level z moved, but the table's numbers above z moved: \"" + line + "\"";
+    const citation_row row = row_of(citation);
+    keep_facts(run.facts, row, after_line_start);
+    std::string fault = lowest_only_fault(run, citation, row, after_line_start);
+    if (!fault.empty())
+        run.fault = std::move(fault);
     if (after_line_start) {
-        run.last_citation = line;
-        run.last_above_z = above_z;
-    } else if (citation.lowest_only)
-        run.fault = "the citation before any line start said that only level z moved";
-    run.citations += line;
+        run.last_citation = row;
+        run.any_line_start = true;
+    }
     run.open = true;
-    run.records++;
     run.text.clear();
     if (after_line_start)
         run.joined += run.line_start;
@@ -433,12 +558,16 @@ inline void append_record_text(void *context, const char *bytes, int32_t count)
     static_cast<std::string *>(context)->append(bytes, static_cast<size_t>(count));
 }
 
-inline void record_closed(void *context, const char *rest, int32_t rest_count, bool, bool)
+inline void record_closed(void *context, const char *rest, int32_t rest_count, bool heading, bool hyphen_joined)
 {
     auto &run = *static_cast<record_run *>(context);
-    if (!run.open)
+    if (!run.open || run.facts.records.empty()) {
         run.fault = "a record closed twice";
+        return;
+    }
     run.open = false;
+    run.facts.records.back().heading = heading ? 1 : 0;
+    run.facts.records.back().hyphen_joined = hyphen_joined ? 1 : 0;
     run.text.append(rest, static_cast<size_t>(rest_count));
     if (normalise_record_text(run.text.data(), static_cast<int32_t>(run.text.size()), append_record_text,
                               &run.joined)
@@ -500,18 +629,28 @@ inline record_run records_of(const Words &words, const std::string &input_path, 
 // options give plain line starts and one output file;
 // with other options they are the records of the options without those
 // that shape the line starts. The records of the fast and the reference
-// path agree. "" when nothing differs.
-inline std::string record_difference(const Words &words, const std::string &input_path, const outcome &fast)
+// path agree. "" when nothing differs. reference: the records of the
+// reference path, made at the first call and kept for the next calls with
+// the same words and input (the reference path uses no kernel, so the
+// fast path's runs with each kernel all compare with the same records).
+inline std::string record_difference(const Words &words, const std::string &input_path, const outcome &fast,
+                                     std::optional<record_run> &reference)
 {
     const record_run records = records_of(words, input_path, false);
     if (!records.fault.empty())
         return "line records: " + records.fault;
     if (std::to_string(records.status) != fast.status)
         return "line records: status " + std::to_string(records.status) + " against " + fast.status;
-    const record_run reference = records_of(words, input_path, true);
-    std::string d = first_difference("line records of the reference path", records.joined, reference.joined);
+    if (!reference)
+        reference = records_of(words, input_path, true);
+    if (!reference->fault.empty())
+        return "line records of the reference path: " + reference->fault;
+    if (reference->status != records.status)
+        return "line records: status " + std::to_string(records.status) + " against "
+               + std::to_string(reference->status) + " of the reference path";
+    std::string d = first_difference("line records of the reference path", records.joined, reference->joined);
     if (d.empty())
-        d = first_difference("line citations of the reference path", records.citations, reference.citations);
+        d = facts_difference(records.facts, reference->facts);
     if (!d.empty())
         return d;
     const Words plain = without_line_start_options(words);
@@ -538,6 +677,7 @@ inline std::string difference_from_reference(const std::string &input, const Wor
     for (const Words &variant : TRACE_VARIANTS) {
         const Words w = with_variant(words, variant);
         const outcome reference = convert_file(w, dir.input, dir.b, true, streams);
+        std::optional<record_run> reference_records;
         for (const text_kernel kernel : kernels_to_compare()) {
             const kernel_in_force forced(kernel);
             const outcome fast_run = convert_file(w, dir.input, dir.a, false, streams);
@@ -548,7 +688,7 @@ inline std::string difference_from_reference(const std::string &input, const Wor
             std::string d = fast_run.files.empty() ? "the conversion left no file" : difference(fast_run, reference);
             // The line records of the same conversion make its text.
             if (d.empty() && variant.empty()) {
-                d = record_difference(w, dir.input, fast_run);
+                d = record_difference(w, dir.input, fast_run, reference_records);
                 streams.take(); // the records runs' messages are not the next run's
             }
             if (!d.empty())
