@@ -438,4 +438,67 @@ TEST(Exports, AWorkThatComesBackRefusesTeiAndGoesOnInTheOtherFormats)
     EXPECT_EQ(lines_of(dir / "jsonl").size(), 6u);
 }
 
+TEST(Exports, AnotherAuthorsWorkOfTheSameNumberIsAnotherWork)
+{
+    // Two lines of author 0001's work 001, then two of author 0002's
+    // work 001: with a work code after the author code, and with the
+    // author code alone. The second author's lines are cited by their own
+    // author in jsonl and tsv; TEI, whose file of work 001 holds author
+    // 0001's work, refuses the second and says whose works they are.
+    ScratchDirectory dir;
+    const auto code = [](const char *lead, const char *text) {
+        std::string bytes = lead;
+        for (const char *c = text; *c != '\0'; c++)
+            bytes += static_cast<char>(0x80 | *c);
+        return bytes + "\xff";
+    };
+    const std::string first = code("\xef\x80", "0001") + code("\xef\x81", "001") + "\x81MH=NIN\x80QEA";
+    const std::string second_lines = "\x81" "A)/NDRA\x80MOI";
+    const struct {
+        const char *what;
+        std::string input;
+    } inputs[] = {
+        {"a work code after the author code", first + code("\xef\x80", "0002") + code("\xef\x81", "001") + second_lines},
+        {"the author code alone", first + code("\xef\x80", "0002") + second_lines},
+    };
+    const std::vector<std::string> urns = {"urn:cts:greekLit:tlg0001.tlg001:1", "urn:cts:greekLit:tlg0001.tlg001:2",
+                                           "urn:cts:greekLit:tlg0002.tlg001:1", "urn:cts:greekLit:tlg0002.tlg001:2"};
+    for (const auto &in : inputs) {
+        const fs::path input = dir / "TLG0001.TXT";
+        test_support::write_file(input, in.input);
+        const auto exported = [&](const char *format, const fs::path &out, std::vector<std::string> more = {}) {
+            std::vector<std::string> words{MORVA_EXPORT_BINARY, "--format", format, "--input", input.string()};
+            words.insert(words.end(), more.begin(), more.end());
+            words.push_back(out.string());
+            return run_program(words);
+        };
+        const ProgramRun jsonl = exported("jsonl", dir / "out.jsonl");
+        ASSERT_EQ(jsonl.status, 0) << in.what << ": " << jsonl.err;
+        const auto records = records_of(dir / "out.jsonl");
+        ASSERT_EQ(records.size(), urns.size()) << in.what;
+        for (size_t i = 0; i < urns.size(); i++) {
+            EXPECT_EQ(records[i]["urn"], urns[i]) << in.what;
+            EXPECT_EQ(records[i]["author"]["id"], std::string(i < 2 ? "0001" : "0002")) << in.what;
+        }
+        // Per work, the second author's records go on in the file of
+        // their work citation, each with its own URN.
+        const ProgramRun per_work = exported("jsonl", dir / "each", {"--per-work"});
+        ASSERT_EQ(per_work.status, 0) << in.what << ": " << per_work.err;
+        const auto per_work_records = records_of(dir / "each-001.jsonl");
+        ASSERT_EQ(per_work_records.size(), urns.size()) << in.what;
+        EXPECT_EQ(per_work_records.back()["urn"], urns.back()) << in.what;
+        const ProgramRun tsv = exported("tsv", dir / "out.tsv");
+        ASSERT_EQ(tsv.status, 0) << in.what << ": " << tsv.err;
+        const std::vector<std::string> rows = lines_of(dir / "out.tsv");
+        ASSERT_EQ(rows.size(), urns.size() + 1) << in.what;
+        for (size_t i = 0; i < urns.size(); i++)
+            EXPECT_EQ(rows[i + 1].substr(0, rows[i + 1].find('\t')), urns[i]) << in.what;
+        const ProgramRun tei = exported("tei", dir / "tei");
+        EXPECT_EQ(tei.status, 1) << in.what;
+        EXPECT_EQ(tei.err, "morva-export: TLG0001.TXT: work 001 of author 0002 would go into the document of work "
+                           "001 of author 0001; a TEI document holds one work\n")
+            << in.what;
+    }
+}
+
 } // namespace

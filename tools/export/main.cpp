@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -164,7 +163,10 @@ struct exporter_run {
     bool in_work = false;
     work_names names;
     std::string urn;                   // of the work
-    std::set<std::string> works_seen;  // per-work files written so far
+    // The works whose files were written so far: the work citation, and
+    // the author of the first work written there (a file is named by the
+    // work citation alone, as morva -W names its files).
+    std::map<std::string, std::string> works_seen;
     unit_gatherer units;               // the records by --unit, or line by line
     std::string problem;
     uint64_t leading_bytes = 0;        // text before any ID code, left out
@@ -179,11 +181,23 @@ std::string work_file_name(const exporter_run &run, const std::string &work)
     return run.s->output + "-" + safe + extension_of(run.s->form);
 }
 
+// Why a TEI document cannot take the work: its file holds a work already,
+// the same work before another one or another author's work of that number.
+std::string tei_refusal(const exporter_run &run, const std::string &author_before)
+{
+    if (author_before == run.names.author_id)
+        return "work " + run.work + " comes back after another work; a TEI document holds a work whole";
+    return "work " + run.work + " of author " + run.names.author_id + " would go into the document of work "
+           + run.work + " of author " + author_before + "; a TEI document holds one work";
+}
+
 // Opens the output of a work: the one file, opened at the first work, or
-// the work's own file (appended to when the work came before).
+// the work's own file (appended to when a work of that citation came
+// before: the same work, or another author's, whose records say so).
 std::string open_output(exporter_run &run)
 {
-    const bool again = run.works_seen.count(run.work) > 0;
+    const auto seen = run.works_seen.find(run.work);
+    const bool again = seen != run.works_seen.end();
     if (run.s->per_work || run.out == nullptr) {
         // Closed once: the run closes what is still open at its end.
         std::FILE *closing = run.out;
@@ -191,7 +205,7 @@ std::string open_output(exporter_run &run)
         if (closing != nullptr && std::fclose(closing) != 0)
             return std::string("cannot close the output: ") + std::strerror(errno);
         if (again && run.s->form == format::tei)
-            return "work " + run.work + " comes back after another work; a TEI document holds a work whole";
+            return tei_refusal(run, seen->second);
         const std::string path = run.s->per_work ? work_file_name(run, run.work) : run.s->output;
         run.out = std::fopen(path.c_str(), again ? "ab" : "wb");
         if (run.out == nullptr)
@@ -205,7 +219,7 @@ std::string open_output(exporter_run &run)
                       : run.s->form == format::tsv ? tsv_writer(run.out, run.facts, header)
                                                     : tei_writer(run.out, run.facts);
     }
-    run.works_seen.insert(run.work);
+    run.works_seen.emplace(run.work, run.names.author_id);
     return "";
 }
 

@@ -77,8 +77,11 @@ inline void opened(void *context, const line_citation &c, bool after_line_start)
         take_text(r.levels[LINE_LEVELS - 1].text, g.rows[CITATION_TEXTS - 1], c.text[LINE_LEVELS - 1]);
         return;
     }
-    take_text(r.author, g.rows[0], c.author);
-    if (take_text(r.work, g.rows[1], c.work))
+    // A work is its author's: the same work number under another author
+    // (two authors in one file, or a change of the author code alone) is
+    // another work.
+    const bool author_changed = take_text(r.author, g.rows[0], c.author);
+    if (take_text(r.work, g.rows[1], c.work) || author_changed)
         r.work_changes++;
     // Once per line: a loop of five steps costs more than the steps.
 #pragma GCC unroll 5

@@ -38,9 +38,10 @@ struct line_record {
     bool after_line_start = true;        // false: text before any ID code
     bool heading = false;                // the line holds the title code
     bool hyphen_joined = false;          // with -N: a line-end hyphen was dropped
-    // Counts the records whose work text differs from the record's before:
-    // a reader that keeps the count of a work's first record knows that a
-    // record of another work has come without comparing the texts.
+    // Counts the records whose work or author text differs from the
+    // record's before (a work number under another author is another
+    // work): a reader that keeps the count of a work's first record knows
+    // that a record of another work has come without comparing the texts.
     uint64_t work_changes = 0;
     // The record's place in the read, from 1 (0: a record made otherwise).
     uint64_t sequence = 0;
