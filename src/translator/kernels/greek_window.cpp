@@ -49,8 +49,8 @@ HWY_INLINE byte_vector lookup(byte_tag d, byte_vector v, const std::array<uint8_
     return hn::IfThenElse(high_bit_set(d, v), high, lookup_128(table.data(), v));
 }
 
-const std::array<uint8_t, 128> &class_table() { return window_bytes_of_table.classes; }
-const std::array<uint8_t, 128> &value_table() { return window_bytes_of_table.values; }
+HWY_INLINE const std::array<uint8_t, 128> &class_table() { return window_bytes_of_table.classes; }
+HWY_INLINE const std::array<uint8_t, 128> &value_table() { return window_bytes_of_table.values; }
 #else
 // The entry of each byte of v in a window_lookup; bytes with the high bit
 // set get high.
@@ -66,8 +66,8 @@ HWY_INLINE byte_vector lookup(byte_tag d, byte_vector v, const window_lookup &ta
     return hn::IfThenElse(high_bit_set(d, v), high, r);
 }
 
-const window_lookup &class_table() { return window_classes; }
-const window_lookup &value_table() { return window_values; }
+HWY_INLINE const window_lookup &class_table() { return window_classes; }
+HWY_INLINE const window_lookup &value_table() { return window_values; }
 #endif
 
 // The lanes where the bit (a single one) is set.
