@@ -146,6 +146,11 @@ struct window_masks {
     uint64_t clean; // the pair loop may start there
     uint64_t line;  // a plain line start
     form_keys keys;
+    // With the forms written byte by byte, by the widest kernel: the lane
+    // whose form each lane writes (a capital's letter at its "*"), and
+    // the letters of capitals, which write nothing at their own place.
+    byte_vector form_from;
+    uint64_t capital_letters;
 };
 
 // What a window settles: how many bytes it takes (the cut), where the
@@ -298,18 +303,12 @@ HWY_INLINE uint64_t marks_out_of_order(byte_tag d, const window_bytes &w)
     return c.diacritic & c.back<1>(c.diacritic) & ~in_order;
 }
 
-#if HWY_TARGET == HWY_AVX3_DL
-HWY_INLINE byte_vector form_byte(byte_tag d, const window_form_planes &planes, size_t k, const form_keys &keys);
-#endif
-
+#if HWY_TARGET != HWY_AVX3_DL
 // The vowels (small or capital) whose entry is empty: with the forms
 // written byte by byte, the sets whose decomposed form is not the letter
 // and the marks.
 HWY_INLINE uint64_t vowels_without_form(byte_tag d, const form_keys &keys, const window_form_table &forms)
 {
-#if HWY_TARGET == HWY_AVX3_DL
-    return bits_of(d, hn::And(keys.vowel, hn::Eq(form_byte(d, forms.planes, 0, keys), hn::Zero(d))));
-#else
     alignas(64) uint16_t index[WINDOW_MAX];
     store_index(d, keys.rows, keys.columns, index);
     uint64_t empty = 0;
@@ -319,8 +318,33 @@ HWY_INLINE uint64_t vowels_without_form(byte_tag d, const form_keys &keys, const
             empty |= uint64_t{1} << lane;
     }
     return empty;
-#endif
 }
+#endif
+
+#if HWY_TARGET == HWY_AVX3_DL
+// With the forms written byte by byte, a capital's letter is written at
+// its "*", ahead of the marks of the diacritics between them, and nothing
+// at its own place: the lane whose form each lane writes, the "*" the
+// letter's at most four lanes on, every other lane its own. (The form of
+// the letter's lane, with its set, is the bare letter wherever it has one:
+// checked at compile time for every set, every_taken_run_writes_its_
+// decomposed_form.) The forms themselves are made from the bytes' own
+// keys, so that their lookups need not wait for the moves.
+HWY_INLINE byte_vector lanes_of_forms(byte_tag d, const class_bits &c, uint64_t capital)
+{
+    using b = class_bits;
+    const uint64_t dia = c.diacritic;
+    const uint64_t at1 = c.star & b::ahead<1>(capital);
+    const uint64_t at2 = c.star & b::ahead<1>(dia) & b::ahead<2>(capital);
+    const uint64_t at3 = c.star & b::ahead<1>(dia) & b::ahead<2>(dia) & b::ahead<3>(capital);
+    const uint64_t at4 = c.star & b::ahead<1>(dia) & b::ahead<2>(dia) & b::ahead<3>(dia) & b::ahead<4>(capital);
+    const byte_vector distance =
+        hn::Or(hn::Or(hn::IfThenElseZero(mask_of(d, at1 | at3), hn::Set(d, 1)),
+                      hn::IfThenElseZero(mask_of(d, at2 | at3), hn::Set(d, 2))),
+               hn::IfThenElseZero(mask_of(d, at4), hn::Set(d, 4)));
+    return hn::Add(hn::Iota(d, 0), distance);
+}
+#endif
 
 // With the forms written byte by byte, a capital's letter is written at
 // its "*", ahead of the marks of the diacritics between them, and nothing
@@ -385,11 +409,20 @@ HWY_INLINE window_masks classify_window(byte_tag d, const unsigned char *p, cons
         hn::Or(hn::And(w.bytes, hn::Set(d, 0x7F)), hn::IfThenElseZero(mask_of(d, capital), hn::Set(d, 0x80)));
     const uint64_t settled = c.fixed | c.vowel | sigma | with_letter | line | capital;
     window_masks r{settled | star_with_letter(c), ~(c.diacritic | capital) & c.lanes, line,
-                   {rows_of, columns, mask_of(d, c.vowel)}};
+                   {rows_of, columns, mask_of(d, c.vowel)}, hn::Zero(d), 0};
     if constexpr (MarksByByte) {
         const uint64_t marked_capital = capital & (b::ahead<1>(c.diacritic) | (c.back<1>(c.diacritic) & ~c.vowel));
+#if HWY_TARGET == HWY_AVX3_DL
+        // (The vowels without a form: vowels_without_form, on the forms.)
+        (void)forms;
+        (void)m;
+        r.taken &= ~(marked_capital | marks_out_of_order(d, w));
+        r.form_from = lanes_of_forms(d, c, capital);
+        r.capital_letters = capital;
+#else
         r.taken &= ~(marked_capital | marks_out_of_order(d, w) | vowels_without_form(d, r.keys, forms));
         r.keys = letters_at_stars(d, c, capital, r.keys, m);
+#endif
     }
     return r;
 }
@@ -445,30 +478,54 @@ alignas(64) constexpr uint8_t QUARTER_SLOTS[64] = {
     11, 75, 11, 11, 12, 76, 12, 12, 13, 77, 13, 13, 14, 78, 14, 14, 15, 79, 15, 15};
 alignas(16) constexpr uint8_t SLOT_BYTE[16] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
 
-// Writes the forms of the first count bytes, built in registers from the
-// form planes: four bytes of room for each byte, a quarter of the window
-// at a time, the bytes of each form kept (as many as its first byte says)
-// and packed together by one compress (VBMI2), and all 64 bytes stored
-// (the room allows KERNEL_STORE bytes past the forms).
-HWY_INLINE char *put_window(byte_tag d, const form_keys &keys, size_t count, const window_form_table &forms, char *out)
+// The first three bytes of the form of each byte of a window and the
+// length of each form (window_length_by_lead: one for each bound passed
+// of 0, 0x80 and 0xE0), built in registers from the form planes.
+struct window_output {
+    byte_vector first, second, third, length;
+};
+
+HWY_INLINE window_output output_of(byte_tag d, const form_keys &keys, const window_form_table &forms)
 {
     const window_form_planes &planes = forms.planes;
     const byte_vector first = form_byte(d, planes, 0, keys);
-    const byte_vector second = form_byte(d, planes, 1, keys);
-    const byte_vector third = form_byte(d, planes, 2, keys);
-    // The length by the first byte (window_length_by_lead): one for each
-    // bound passed of 0, 0x80 and 0xE0, none for the bytes past count.
     const hn::RebindToSigned<byte_tag> ds;
     const auto none = hn::VecFromMask(ds, hn::RebindMask(ds, hn::Eq(first, hn::Zero(d))));
     const auto wide = hn::VecFromMask(ds, hn::RebindMask(ds, high_bit_set(d, first)));
     const auto three = hn::VecFromMask(ds, hn::RebindMask(ds, hn::Gt(first, hn::Set(d, 0xDF))));
-    const byte_vector length = hn::IfThenElseZero(
-        hn::FirstN(d, count), hn::BitCast(d, hn::Sub(hn::Add(hn::Set(ds, 1), none), hn::Add(wide, three))));
+    const byte_vector length = hn::BitCast(d, hn::Sub(hn::Add(hn::Set(ds, 1), none), hn::Add(wide, three)));
+    return {first, form_byte(d, planes, 1, keys), form_byte(d, planes, 2, keys), length};
+}
+
+// The vowels (small or capital) whose form is empty: with the forms
+// written byte by byte, the sets whose decomposed form is not the letter
+// and the marks.
+HWY_INLINE uint64_t vowels_without_form(byte_tag d, const form_keys &keys, const window_output &w)
+{
+    return bits_of(d, hn::And(keys.vowel, hn::Eq(w.first, hn::Zero(d))));
+}
+
+// The forms moved to the lanes that write them (letters_at_stars): each
+// lane's from its lane of form_from, none at the letters of capitals.
+HWY_INLINE window_output forms_at_stars(byte_tag d, const window_output &w, const window_masks &m)
+{
+    const byte_vector length = hn::IfThenZeroElse(mask_of(d, m.capital_letters), pick_of(w.length, m.form_from));
+    return {pick_of(w.first, m.form_from), pick_of(w.second, m.form_from), pick_of(w.third, m.form_from), length};
+}
+
+// Writes the forms of the first count bytes of the window: four bytes of
+// room for each byte, a quarter of the window at a time, the bytes of each
+// form kept (as many as its length says) and packed together by one
+// compress (VBMI2), and all 64 bytes stored (the room allows KERNEL_STORE
+// bytes past the forms).
+HWY_INLINE char *put_window(byte_tag d, const window_output &w, size_t count, char *out)
+{
+    const byte_vector length = hn::IfThenElseZero(hn::FirstN(d, count), w.length);
     const byte_vector slot_byte = hn::LoadDup128(d, SLOT_BYTE);
     const byte_mask third_slot = hn::Eq(slot_byte, hn::Set(d, 2));
     byte_vector slots = hn::Load(d, QUARTER_SLOTS);
     for (size_t q = 0; q < count; q += 16) {
-        const byte_vector bytes = hn::IfThenElse(third_slot, pick_of(third, slots), pick_of_two(first, second, slots));
+        const byte_vector bytes = hn::IfThenElse(third_slot, pick_of(w.third, slots), pick_of_two(w.first, w.second, slots));
         const byte_mask keep = hn::Lt(slot_byte, pick_of(length, slots));
         hn::StoreU(hn::Compress(bytes, keep), d, reinterpret_cast<uint8_t *>(out));
         out += hn::CountTrue(d, keep);
@@ -477,19 +534,47 @@ HWY_INLINE char *put_window(byte_tag d, const form_keys &keys, size_t count, con
     return out;
 }
 #else
-// Writes the forms of the first count bytes of the window.
-HWY_INLINE char *put_window(byte_tag d, const form_keys &keys, size_t count, const window_form_table &forms, char *out)
-{
+// The form index of each byte of a window (store_index).
+struct window_output {
     alignas(64) uint16_t index[WINDOW_MAX];
-    store_index(d, keys.rows, keys.columns, index);
+    const window_form_table &forms;
+};
+
+HWY_INLINE window_output output_of(byte_tag d, const form_keys &keys, const window_form_table &forms)
+{
+    window_output w{{}, forms};
+    store_index(d, keys.rows, keys.columns, w.index);
+    return w;
+}
+
+// Writes the forms of the first count bytes of the window.
+HWY_INLINE char *put_window(byte_tag, const window_output &w, size_t count, char *out)
+{
     for (size_t i = 0; i < count; i++) {
-        const uint32_t entry = forms.entry[index[i]];
+        const uint32_t entry = w.forms.entry[w.index[i]];
         std::memcpy(out, &entry, sizeof entry);
         out += entry >> WINDOW_LENGTH_SHIFT;
     }
     return out;
 }
 #endif
+
+// The forms of the window's bytes. With the forms written byte by byte,
+// the widest kernel takes the vowels without a form out of the bytes
+// taken and moves the capitals' letters to their stars here; the others
+// have done both on the keys (classify_window).
+template <bool MarksByByte>
+HWY_INLINE window_output forms_of_window(byte_tag d, window_masks &masks, const window_form_table &forms)
+{
+#if HWY_TARGET == HWY_AVX3_DL
+    if constexpr (MarksByByte) {
+        const window_output w = output_of(d, masks.keys, forms);
+        masks.taken &= ~vowels_without_form(d, masks.keys, w);
+        return forms_at_stars(d, w, masks);
+    }
+#endif
+    return output_of(d, masks.keys, forms);
+}
 
 // The prefixed line starts of a kernel run: the loop's writer, the spare
 // room past the limit for kept copies (as the writer gives it at the
@@ -543,6 +628,7 @@ kernel_cursor take_windows(const unsigned char *p, const unsigned char *limit, c
     const uint64_t before_last = (uint64_t{1} << (lanes - 1)) - 1;
     while (limit - p >= static_cast<ptrdiff_t>(lanes)) {
         window_masks masks = classify_window<MarksByByte>(d, p, moves, line_class, forms);
+        const window_output w = forms_of_window<MarksByByte>(d, masks, forms);
         masks.taken &= ~masks.line | lines_taken;
         const uint64_t clean = masks.clean;
         if ((~masks.taken & before_last) == 0 && clean > 1) [[likely]] {
@@ -551,7 +637,7 @@ kernel_cursor take_windows(const unsigned char *p, const unsigned char *limit, c
             // forms are still being made; what settles the bytes only decides
             // this branch.
             const auto taken = static_cast<size_t>(63 - std::countl_zero(clean));
-            out = put_window(d, masks.keys, taken, forms, out);
+            out = put_window(d, w, taken, out);
             line_starts += std::popcount(masks.line & lines_taken & ((uint64_t{1} << taken) - 1));
             p += taken;
             continue;
@@ -563,7 +649,7 @@ kernel_cursor take_windows(const unsigned char *p, const unsigned char *limit, c
         if (prefixed_lines != nullptr && masks.line != 0) {
             const auto line = static_cast<size_t>(std::countr_zero(masks.line));
             if ((~masks.taken & ((uint64_t{1} << line) - 1)) == 0) [[likely]] {
-                out = put_window(d, masks.keys, line, forms, out);
+                out = put_window(d, w, line, out);
                 p += line;
                 if (!take_prefixed_line(prefixed, p, out, limit))
                     break;
@@ -571,7 +657,7 @@ kernel_cursor take_windows(const unsigned char *p, const unsigned char *limit, c
             }
         }
         const window_cut cut = cut_window(d, masks);
-        out = put_window(d, masks.keys, cut.taken, forms, out);
+        out = put_window(d, w, cut.taken, out);
         line_starts += plain_lines ? cut.line_starts : 0;
         p += cut.taken;
         // A prefixed line start at the cut (every byte before it taken).
