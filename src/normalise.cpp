@@ -48,12 +48,37 @@ int32_t write_normalised_bytes()
     return write_failed ? -1 : write_output_text(normalised, count);
 }
 
+// Text in normal form already that is not written yet: a run of the piece
+// that write_normalised is writing, after the normalised bytes before it.
+// The text in normal form that follows it in the piece lengthens it, so
+// that the text on both sides of a span that needs no change goes out in
+// one write; anything else that comes writes it first (write_pending), and
+// so does write_normalised before it returns, as the piece is the
+// caller's only during the call.
+const char *pending_text = nullptr;
+int32_t pending_count = 0;
+
+// Writes the normalised bytes and then the pending text.
+int32_t write_pending()
+{
+    if (pending_count == 0)
+        return write_failed ? -1 : 0;
+    const char *text = pending_text;
+    const int32_t count = pending_count;
+    pending_count = 0;
+    if (write_normalised_bytes() < 0)
+        return -1;
+    return write_output_text(text, count);
+}
+
 // Where ICU puts the normalised text: into normalised, written out as it
 // fills. After a failed write the rest is dropped.
 class OutputSink : public icu::ByteSink {
 public:
     void Append(const char *bytes, int32_t n) override
     {
+        if (pending_count > 0)
+            write_pending();
         while (n > 0 && !write_failed) {
             const int32_t take = std::min(n, NORMALISED_BATCH_SIZE - normalised_length);
             std::memcpy(normalised + normalised_length, bytes, static_cast<size_t>(take));
@@ -157,16 +182,22 @@ int32_t hold(const char *text, int32_t count)
 
 // Text in normal form already that is at least this long is written from
 // where it is, after the normalised bytes before it; shorter text is
-// copied after them.
+// copied after them, unless it follows the pending text in the piece.
 constexpr int32_t DIRECT_WRITE_MIN = 4096;
 
 // Appends text that is in normal form already, as it is.
 int32_t copy_into_output(const char *text, int32_t count)
 {
+    if (pending_count > 0 && text == pending_text + pending_count) {
+        pending_count += count;
+        return 0;
+    }
+    if (write_pending() < 0)
+        return -1;
     if (count >= DIRECT_WRITE_MIN) {
-        if (write_normalised_bytes() < 0)
-            return -1;
-        return write_output_text(text, count);
+        pending_text = text;
+        pending_count = count;
+        return 0;
     }
     OutputSink sink;
     sink.Append(text, count);
@@ -197,6 +228,8 @@ int32_t decompose_into_output(const char *text, int32_t count)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     const nfd_window_kernel decompose_kernel = nfd_window_kernel_in_use();
+    if (write_pending() < 0)
+        return -1;
     int32_t at = 0;
     while (at < count) {
         if (normalised_length > NORMALISED_BATCH_SIZE - DECOMPOSED_MAX && write_normalised_bytes() < 0)
@@ -399,6 +432,7 @@ int32_t start_normaliser()
                                                : icu::Normalizer2::getNFCInstance(code);
     normal_held_length = 0;
     normalised_length = 0;
+    pending_count = 0;
     normal_mark_count = 0;
     normal_marked_from = NORMAL_NO_POSITION;
     normal_notes_only = converter_notes_spans() ? 1 : 0;
@@ -456,6 +490,9 @@ int32_t write_normalised(const char *text, int32_t count)
             from = -1;
     }
     consume_marks(count);
+    if (from >= 0 && write_pending() < 0)
+        from = -1;
+    pending_count = 0;
     return from < 0 ? -1 : write_normalised_bytes();
 }
 
