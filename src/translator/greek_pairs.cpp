@@ -14,7 +14,7 @@ constexpr vowel_form_table plain_forms{false, false};
 
 static_assert(pair_building::same_bytes_with_and_without_lines(plain_forms));
 
-constexpr greek_pair_table greek_pairs{plain_forms};
+PAIR_TABLE_SECTION constexpr greek_pair_table greek_pairs{plain_forms};
 
 static_assert(greek_pairs.step[pair_index('A', ')')] == 3 && greek_pairs.step[pair_index('A', 'N')] == 4);
 static_assert(greek_pairs.step[pair_index('S', ' ')] == 3 && greek_pairs.step[pair_index('S', '1')] == PAIR_SIGMA_NUMBER);
@@ -29,7 +29,7 @@ static_assert(greek_pairs.prefixed_line_step[pair_index(0x80, '*')] == PAIR_LINE
 static_assert(greek_pairs.bytes[pair_index('A', 0x80)] >> HELD_LENGTH_SHIFT == 2);
 static_assert(greek_pairs.step[pair_index('A', '/')] == 3);
 
-constexpr greek_pair_table lower_case_greek_pairs{greek_pairs, lower_case_reading};
+LOWER_CASE_PAIR_TABLE_SECTION constexpr greek_pair_table lower_case_greek_pairs{greek_pairs, lower_case_reading};
 
 static_assert(lower_case_greek_pairs.step[pair_index('a', ')')] == 3 && lower_case_greek_pairs.step[pair_index('s', '1')] == PAIR_SIGMA_NUMBER);
 static_assert(lower_case_greek_pairs.bytes[pair_index('a', 'n')] == greek_pairs.bytes[pair_index('A', 'N')]);

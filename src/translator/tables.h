@@ -217,9 +217,17 @@ constexpr bool is_greek_diacritic(int32_t b)
 // The text bytes whose character waits for the next byte.
 constexpr bool is_held_back(int32_t b) { return b == 'S' || is_accented_char(b); }
 
+// The kernel maps a program's pages in aligned blocks around each page it
+// reads (64 KiB, or a whole large folio of the page cache). A pair table
+// starts on a 64 KiB boundary and each of its arrays fills whole blocks of
+// that size, so that a run, which reads the bytes and one array of steps,
+// maps no more of the table beside them.
+inline constexpr size_t PAIR_TABLE_ALIGNMENT = 64 * 1024;
+static_assert(PAIR_COUNT % PAIR_TABLE_ALIGNMENT == 0, "each array of a pair table fills whole blocks");
+
 // The pairs, indexed by the byte before | the byte << 8, for one -U
 // setting: the bytes, and the steps for each way of taking line starts.
-struct greek_pair_table {
+struct alignas(PAIR_TABLE_ALIGNMENT) greek_pair_table {
     std::array<uint32_t, PAIR_COUNT> bytes{};
     std::array<int8_t, PAIR_COUNT> step{};
     std::array<int8_t, PAIR_COUNT> line_step{};
@@ -232,6 +240,13 @@ struct greek_pair_table {
     // pair of the bytes read (for --lower-case).
     constexpr greek_pair_table(const greek_pair_table &pairs, const byte_reading &reading);
 };
+
+// The sections of the pair tables' definitions, apart from the other
+// constants, which every run reads and which so lie together in fewer
+// blocks; the tables of --lower-case in a section of their own, away from
+// the tables they are built from, which a run without the option reads.
+#define PAIR_TABLE_SECTION [[gnu::section("morva_pair_tables")]]
+#define LOWER_CASE_PAIR_TABLE_SECTION [[gnu::section("morva_lower_case_pair_tables")]]
 
 extern const greek_pair_table greek_pairs;
 extern const greek_pair_table tonos_greek_pairs;

@@ -14,10 +14,10 @@ static_assert(pair_building::same_bytes_with_and_without_lines(tonos_forms));
 
 } // namespace
 
-constexpr greek_pair_table tonos_greek_pairs{tonos_forms};
+PAIR_TABLE_SECTION constexpr greek_pair_table tonos_greek_pairs{tonos_forms};
 
 static_assert(tonos_greek_pairs.step[pair_index('A', '/')] == 2 && tonos_greek_pairs.step[pair_index('A', ')')] == 3);
 
-constexpr greek_pair_table lower_case_tonos_greek_pairs{tonos_greek_pairs, lower_case_reading};
+LOWER_CASE_PAIR_TABLE_SECTION constexpr greek_pair_table lower_case_tonos_greek_pairs{tonos_greek_pairs, lower_case_reading};
 
 static_assert(lower_case_tonos_greek_pairs.step[pair_index('a', '/')] == 2);
