@@ -568,11 +568,7 @@ private:
 
 bool record_text_is_normal()
 {
-    // With --nfc and --nfd the converter writes the normal form itself but
-    // for the characters it notes: a record without a note is in it
-    // already.
-    const bool own_forms = nfc_from_tonos_forms() || nfd_from_decomposed_forms();
-    return opt_normal_form == NORMAL_NONE || (normal_notes_only && own_forms && record_noted == 0);
+    return open_record_is_normal();
 }
 
 int32_t normalise_record_text(const char *text, int32_t count, void (*append)(void *, const char *, int32_t),

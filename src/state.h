@@ -260,6 +260,18 @@ inline bool nfd_from_decomposed_forms()
     return opt_normal_form == NORMAL_NFD && fast_paths && !opt_verbose;
 }
 
+// True when the text of the line record that closes now is in the normal
+// form of opt_normal_form as the converter wrote it: with --nfc and --nfd
+// the converter writes that form itself but for the characters it notes,
+// so a record without a note is in it already. Inline, for the records
+// layer, which asks it of every record; record_text_is_normal
+// (line_records.h) gives it to every other sink.
+inline bool open_record_is_normal()
+{
+    const bool own_forms = nfc_from_tonos_forms() || nfd_from_decomposed_forms();
+    return opt_normal_form == NORMAL_NONE || (normal_notes_only && own_forms && record_noted == 0);
+}
+
 // True when vowels take the tonos forms of the Greek and Coptic block where
 // -U asks for them: with -U, and for --nfc (nfc_from_tonos_forms), since
 // NFC turns every oxia form into its tonos form.

@@ -120,17 +120,21 @@ inline void closed(void *context, const char *rest, int32_t rest_count, bool hea
     gathering &g = *static_cast<gathering *>(context);
     g.record.heading = heading;
     g.record.hyphen_joined = hyphen_joined;
-    g.source = std::string_view(rest, static_cast<size_t>(rest_count));
+    // The text is kept in a local beside g.source: read back from g.source
+    // after a call, the two words just stored would be loaded as one, a
+    // load that the processor cannot take from its pending stores.
+    std::string_view source(rest, static_cast<size_t>(rest_count));
     if (!g.pieces.empty()) {
-        g.pieces.append(g.source);
-        g.source = g.pieces;
+        g.pieces.append(source);
+        source = g.pieces;
     }
-    if (record_text_is_normal()) {
-        g.record.text = g.source;
+    g.source = source;
+    if (open_record_is_normal()) {
+        g.record.text = source;
     } else {
         g.record.text = {};
         g.normal.clear();
-        if (normalise_record_text(g.source.data(), static_cast<int32_t>(g.source.size()), append_text, &g) != 0)
+        if (normalise_record_text(source.data(), static_cast<int32_t>(source.size()), append_text, &g) != 0)
             g.failed = true;
     }
     g.take(g.context, g.record);
