@@ -94,6 +94,9 @@ private:
     char *put_text(char *out, std::string_view s, const char *what, std::string_view passage = {}, bool line = false);
     void put_line(const cited_record &r, std::string_view before, std::string_view after);
     void put_lowest(const cited_record &r, std::string_view lowest, const markup &start, const markup &end);
+    bool divs_open_for(const cited_record &r, size_t depth) const;
+    void change_divs_and_put(const cited_record &r, size_t depth);
+    void put_text_line(const cited_record &r);
     void open_div(std::string_view token, std::string_view value);
     void close_unit();
     void keep_open_unit(std::string_view passage);
@@ -249,7 +252,8 @@ void tei::open_div(std::string_view token, std::string_view value)
 // A verse line, <l n="LOWEST">TEXT</l>, or the first line of a prose
 // unit, <p n="LOWEST">TEXT, after what closes the unit before it (both in
 // start), written straight into the batch.
-void tei::put_lowest(const cited_record &r, std::string_view lowest, const markup &start, const markup &end)
+[[gnu::always_inline]] inline void tei::put_lowest(const cited_record &r, std::string_view lowest, const markup &start,
+                                                   const markup &end)
 {
     char *out = batch_.room_for(start.size + xml_text_room(lowest.size()) + 2 + xml_text_room(r.text.size()) + end.size);
     out = put_markup(out, start);
@@ -276,11 +280,22 @@ void tei::put_line(const cited_record &r, std::string_view before, std::string_v
     batch_.written_to(out);
 }
 
-bool tei::record(const cited_record &r)
+// True when the divs open are those of r's levels above the lowest (the
+// first depth values): mostly so, from line to line of a work.
+bool tei::divs_open_for(const cited_record &r, size_t depth) const
 {
-    // The divs of the levels above the lowest: those that changed close,
-    // the new ones open.
-    const size_t depth = r.values.empty() ? 0 : r.values.size() - 1;
+    if (open_divs_.size() != depth)
+        return false;
+    for (size_t i = 0; i < depth; i++)
+        if (!same_text(open_divs_[i], r.values[i]))
+            return false;
+    return true;
+}
+
+// The divs of the levels above the lowest: those that changed close, the
+// new ones open. Then the line, or the heading.
+[[gnu::noinline]] void tei::change_divs_and_put(const cited_record &r, size_t depth)
+{
     size_t same = 0;
     while (same < open_divs_.size() && same < depth && same_text(open_divs_[same], r.values[same]))
         same++;
@@ -292,25 +307,45 @@ bool tei::record(const cited_record &r)
         open_divs_.push_back(r.values[i]);
         div_has_content_ = false;
     }
-    const std::string_view lowest = r.values.empty() ? std::string_view() : std::string_view(r.values.back());
     if (r.heading) {
         close_unit();
         put_line(r, div_has_content_ ? "<ab type=\"head\">" : "<head>", div_has_content_ ? "</ab>\n" : "</head>\n");
-    } else if (!verse_ && same_text(open_unit_, r.passage)) {
-        put_line(r, "\n<lb/>", "");
     } else {
-        // A prose unit closes the one before it (close_unit) in the same
-        // piece of the batch.
-        if (verse_) {
-            put_lowest(r, lowest, verse_line_start, verse_line_end);
-        } else {
-            const markup &start = open_unit_.empty() ? unit_start : unit_after_unit;
-            keep_open_unit(r.passage);
-            put_lowest(r, lowest, start, nothing);
-        }
-        div_has_content_ = true;
+        put_text_line(r);
     }
-    if (!unwritable_.empty())
+}
+
+// A line that is no heading, in the divs open: a verse line, the first
+// line of a prose unit, or the next line of the unit open.
+inline void tei::put_text_line(const cited_record &r)
+{
+    if (!verse_ && same_text(open_unit_, r.passage)) {
+        put_line(r, "\n<lb/>", "");
+        return;
+    }
+    const std::string_view lowest = r.values.empty() ? std::string_view() : std::string_view(r.values.back());
+    // A prose unit closes the one before it (close_unit) in the same
+    // piece of the batch.
+    if (verse_) {
+        put_lowest(r, lowest, verse_line_start, verse_line_end);
+    } else {
+        const markup &start = open_unit_.empty() ? unit_start : unit_after_unit;
+        keep_open_unit(r.passage);
+        put_lowest(r, lowest, start, nothing);
+    }
+    div_has_content_ = true;
+}
+
+bool tei::record(const cited_record &r)
+{
+    // Mostly the line of a work's lowest level in the divs open already:
+    // that alone here, the rest out of line.
+    const size_t depth = r.values.empty() ? 0 : r.values.size() - 1;
+    if (!r.heading && divs_open_for(r, depth)) [[likely]]
+        put_text_line(r);
+    else
+        change_divs_and_put(r, depth);
+    if (!unwritable_.empty()) [[unlikely]]
         return refuse(unwritable_);
     return written(!batch_.failed());
 }
