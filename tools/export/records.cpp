@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "morva.h"
 #include "session.h"
@@ -61,6 +62,22 @@ inline bool take_text(std::string &to, std::array<char, LINE_TEXT_WIDTH> &kept, 
     std::memcpy(kept.data(), row, LINE_TEXT_WIDTH);
     to.assign(row, strnlen(row, LINE_TEXT_WIDTH));
     return true;
+}
+
+// to = view in one store of 16 bytes. A reader copies the view whole
+// (one load of 16 bytes) just after: from two stores of 8, the processor
+// cannot take that load from its pending stores and waits until they are
+// written (perf showed the wait on most records).
+inline void store_view(std::string_view &to, std::string_view view)
+{
+    static_assert(sizeof view == 2 * sizeof(uint64_t) && std::is_trivially_copyable_v<std::string_view>);
+    // Its two words joined in a register (through memory, they would meet
+    // the same wait).
+    uint64_t word[2];
+    std::memcpy(word, &view, sizeof word);
+    const __m128i words = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(word[0])),
+                                             _mm_cvtsi64_si128(static_cast<long long>(word[1])));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(&to), words);
 }
 
 inline void opened(void *context, const line_citation &c, bool after_line_start)
@@ -122,7 +139,8 @@ inline void closed(void *context, const char *rest, int32_t rest_count, bool hea
     g.record.hyphen_joined = hyphen_joined;
     // The text is kept in a local beside g.source: read back from g.source
     // after a call, the two words just stored would be loaded as one, a
-    // load that the processor cannot take from its pending stores.
+    // load that the processor cannot take from its pending stores (and the
+    // record's view is stored whole, store_view, for its reader).
     std::string_view source(rest, static_cast<size_t>(rest_count));
     if (!g.pieces.empty()) {
         g.pieces.append(source);
@@ -130,7 +148,7 @@ inline void closed(void *context, const char *rest, int32_t rest_count, bool hea
     }
     g.source = source;
     if (open_record_is_normal()) {
-        g.record.text = source;
+        store_view(g.record.text, source);
     } else {
         g.record.text = {};
         g.normal.clear();

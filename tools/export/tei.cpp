@@ -99,7 +99,7 @@ private:
     void put_text_line(const cited_record &r);
     void open_div(std::string_view token, std::string_view value);
     void close_unit();
-    void keep_open_unit(std::string_view passage);
+    void keep_open_unit(std::string_view lowest);
     void close_divs_from(size_t depth);
     bool flush();
 
@@ -109,7 +109,11 @@ private:
     bool verse_ = true;
     std::vector<std::string> open_divs_; // values of the open textpart divs
     bool div_has_content_ = false;       // the innermost open div has more than a head
-    std::string open_unit_;              // the passage of the open <p>, or empty
+    // Whether a <p> is open, and its lowest value. A unit closes whenever
+    // a div closes or opens: while it is open, its passage is the values
+    // of the divs open and this one.
+    bool unit_open_ = false;
+    std::string open_unit_;
     std::string unwritable_; // why a character of the work cannot be written, or empty
 };
 
@@ -200,7 +204,7 @@ bool tei::begin_work(const work_names &names)
         level_tokens_.push_back(token_of(level.name));
     verse_ = !names.levels.empty() && is_line_level(names.levels.back().name);
     open_divs_.clear();
-    open_unit_.clear();
+    unit_open_ = false;
     div_has_content_ = false;
     batch_.restart(); // what a work left unwritten on a problem is not kept
     batch_.append(header(names));
@@ -209,21 +213,22 @@ bool tei::begin_work(const work_names &names)
     return flush();
 }
 
-// open_unit_ = passage: mostly the passage before it is as long (a line
+// open_unit_ = lowest: mostly the value before it is as long (a line
 // number of as many digits), and its bytes are written over in place.
-void tei::keep_open_unit(std::string_view passage)
+void tei::keep_open_unit(std::string_view lowest)
 {
-    if (open_unit_.size() == passage.size())
-        put_bytes(open_unit_.data(), passage);
+    if (open_unit_.size() == lowest.size())
+        put_bytes(open_unit_.data(), lowest);
     else
-        open_unit_.assign(passage);
+        open_unit_.assign(lowest);
+    unit_open_ = true;
 }
 
 void tei::close_unit()
 {
-    if (!open_unit_.empty())
+    if (unit_open_)
         batch_.append("</p>\n");
-    open_unit_.clear();
+    unit_open_ = false;
 }
 
 void tei::close_divs_from(size_t depth)
@@ -319,18 +324,20 @@ bool tei::divs_open_for(const cited_record &r, size_t depth) const
 // line of a prose unit, or the next line of the unit open.
 inline void tei::put_text_line(const cited_record &r)
 {
-    if (!verse_ && same_text(open_unit_, r.passage)) {
+    // The same passage as the open unit's: in the same divs, the same
+    // lowest value (a shorter look than at the passage).
+    const std::string_view lowest = r.values.empty() ? std::string_view() : std::string_view(r.values.back());
+    if (!verse_ && unit_open_ && same_text(open_unit_, lowest)) {
         put_line(r, "\n<lb/>", "");
         return;
     }
-    const std::string_view lowest = r.values.empty() ? std::string_view() : std::string_view(r.values.back());
     // A prose unit closes the one before it (close_unit) in the same
     // piece of the batch.
     if (verse_) {
         put_lowest(r, lowest, verse_line_start, verse_line_end);
     } else {
-        const markup &start = open_unit_.empty() ? unit_start : unit_after_unit;
-        keep_open_unit(r.passage);
+        const markup &start = unit_open_ ? unit_after_unit : unit_start;
+        keep_open_unit(lowest);
         put_lowest(r, lowest, start, nothing);
     }
     div_has_content_ = true;
