@@ -156,7 +156,9 @@ bool rewrite_last_value(const records::level_value &level, bool heading_lowest, 
 // The next line after the one r was cited from, where only level z moved
 // (lowest_only), z is the work's lowest level and all its levels are
 // cited: the values of the outer levels stay, and z's moves on in place
-// (step_last_value). False, with nothing done, otherwise.
+// (step_last_value), or where that cannot be (a 9 that carries, a text)
+// is made again over the old one when it is as long (rewrite_last_value).
+// False, with nothing done, otherwise.
 bool step_next_line(const records::line_record &line, const work_names &names, const std::string &work_urn,
                     size_t depth, cited_record &r)
 {
@@ -165,7 +167,9 @@ bool step_next_line(const records::line_record &line, const work_names &names, c
     if (!line.lowest_only || line.sequence != r.cited_sequence + 1 || depth < levels || levels == 0
         || names.levels[levels - 1].level != static_cast<int32_t>(lowest) || !cited_for(r, names, work_urn, levels))
         return false;
-    if (!step_last_value(line.levels[lowest], line.heading, levels - 1, work_urn.size(), r))
+    const records::level_value &z = line.levels[lowest];
+    if (!step_last_value(z, line.heading, levels - 1, work_urn.size(), r)
+        && !rewrite_last_value(z, line.heading, levels - 1, work_urn.size(), r))
         return false;
     r.line = &line;
     r.heading = line.heading;
