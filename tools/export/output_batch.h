@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace exporter {
 
@@ -27,16 +27,18 @@ public:
     // goes on empty.
     char *room_for(size_t bytes)
     {
-        if (used_ + bytes + slack > buffer_.size()) {
+        if (used_ + bytes + slack > size_) {
             flush();
-            if (bytes + slack > buffer_.size())
-                buffer_.resize(bytes + slack);
+            if (bytes + slack > size_) {
+                size_ = bytes + slack;
+                buffer_ = std::make_unique_for_overwrite<char[]>(size_);
+            }
         }
-        return buffer_.data() + used_;
+        return buffer_.get() + used_;
     }
 
     // The end of what was written at room_for's place.
-    void written_to(const char *end) { used_ = static_cast<size_t>(end - buffer_.data()); }
+    void written_to(const char *end) { used_ = static_cast<size_t>(end - buffer_.get()); }
 
     void append(std::string_view s)
     {
@@ -49,7 +51,7 @@ public:
     // failed.
     bool flush()
     {
-        if (std::fwrite(buffer_.data(), 1, used_, out_) != used_)
+        if (std::fwrite(buffer_.get(), 1, used_, out_) != used_)
             failed_ = true;
         used_ = 0;
         return !failed_;
@@ -68,7 +70,10 @@ private:
     static constexpr size_t batch_bytes = 1 << 18;
 
     std::FILE *out_;
-    std::vector<char> buffer_ = std::vector<char>(batch_bytes);
+    // Left as it comes, not cleared: only what is written goes out, and a
+    // TEI writer, made for every work, would clear it for every work.
+    size_t size_ = batch_bytes;
+    std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(batch_bytes);
     size_t used_ = 0; // bytes of buffer_ that hold output
     bool failed_ = false;
 };
