@@ -322,7 +322,7 @@ bool tei::divs_open_for(const cited_record &r, size_t depth) const
 
 // A line that is no heading, in the divs open: a verse line, the first
 // line of a prose unit, or the next line of the unit open.
-inline void tei::put_text_line(const cited_record &r)
+[[gnu::always_inline]] inline void tei::put_text_line(const cited_record &r)
 {
     // The same passage as the open unit's: in the same divs, the same
     // lowest value (a shorter look than at the passage).
