@@ -321,6 +321,21 @@ HWY_INLINE uint64_t vowels_without_form(byte_tag d, const form_keys &keys, const
 }
 #endif
 
+// The "*" of each capital letter, by how many lanes ahead of it the letter
+// is (one to four, with only diacritics between them): the lanes where the
+// letter is written when the forms are written byte by byte.
+struct stars_of_capitals {
+    uint64_t at1, at2, at3, at4;
+};
+HWY_INLINE stars_of_capitals stars_of(const class_bits &c, uint64_t capital)
+{
+    using b = class_bits;
+    const uint64_t dia = c.diacritic;
+    return {c.star & b::ahead<1>(capital), c.star & b::ahead<1>(dia) & b::ahead<2>(capital),
+            c.star & b::ahead<1>(dia) & b::ahead<2>(dia) & b::ahead<3>(capital),
+            c.star & b::ahead<1>(dia) & b::ahead<2>(dia) & b::ahead<3>(dia) & b::ahead<4>(capital)};
+}
+
 #if HWY_TARGET == HWY_AVX3_DL
 // With the forms written byte by byte, a capital's letter is written at
 // its "*", ahead of the marks of the diacritics between them, and nothing
@@ -332,12 +347,7 @@ HWY_INLINE uint64_t vowels_without_form(byte_tag d, const form_keys &keys, const
 // keys, so that their lookups need not wait for the moves.
 HWY_INLINE byte_vector lanes_of_forms(byte_tag d, const class_bits &c, uint64_t capital)
 {
-    using b = class_bits;
-    const uint64_t dia = c.diacritic;
-    const uint64_t at1 = c.star & b::ahead<1>(capital);
-    const uint64_t at2 = c.star & b::ahead<1>(dia) & b::ahead<2>(capital);
-    const uint64_t at3 = c.star & b::ahead<1>(dia) & b::ahead<2>(dia) & b::ahead<3>(capital);
-    const uint64_t at4 = c.star & b::ahead<1>(dia) & b::ahead<2>(dia) & b::ahead<3>(dia) & b::ahead<4>(capital);
+    const auto [at1, at2, at3, at4] = stars_of(c, capital);
     const byte_vector distance =
         hn::Or(hn::Or(hn::IfThenElseZero(mask_of(d, at1 | at3), hn::Set(d, 1)),
                       hn::IfThenElseZero(mask_of(d, at2 | at3), hn::Set(d, 2))),
@@ -355,11 +365,7 @@ HWY_INLINE form_keys letters_at_stars(byte_tag d, const class_bits &c, uint64_t 
                                       const block_moves &m)
 {
     using b = class_bits;
-    const uint64_t dia = c.diacritic;
-    const uint64_t at1 = c.star & b::ahead<1>(capital);
-    const uint64_t at2 = c.star & b::ahead<1>(dia) & b::ahead<2>(capital);
-    const uint64_t at3 = c.star & b::ahead<1>(dia) & b::ahead<2>(dia) & b::ahead<3>(capital);
-    const uint64_t at4 = c.star & b::ahead<1>(dia) & b::ahead<2>(dia) & b::ahead<3>(dia) & b::ahead<4>(capital);
+    const auto [at1, at2, at3, at4] = stars_of(c, capital);
     const lanes_around rows = around(d, keys.rows, m);
     const byte_mask letter = mask_of(d, capital);
     byte_vector moved = hn::IfThenZeroElse(letter, keys.rows);
