@@ -71,6 +71,22 @@ int32_t write_pending()
     return write_output_text(text, count);
 }
 
+// Before normalised bytes join the batch: the pending text goes into it
+// after the bytes already there when it fits, which costs less than the
+// two writes it would take otherwise (with --nfc, where ICU changes most
+// of the spans it is given, there is pending text before nearly every
+// one); else both are written.
+void take_pending_into_batch()
+{
+    if (pending_count > NORMALISED_BATCH_SIZE - normalised_length) {
+        write_pending();
+        return;
+    }
+    std::memcpy(normalised + normalised_length, pending_text, static_cast<size_t>(pending_count));
+    normalised_length += pending_count;
+    pending_count = 0;
+}
+
 // Where ICU puts the normalised text: into normalised, written out as it
 // fills. After a failed write the rest is dropped.
 class OutputSink : public icu::ByteSink {
@@ -78,7 +94,7 @@ public:
     void Append(const char *bytes, int32_t n) override
     {
         if (pending_count > 0)
-            write_pending();
+            take_pending_into_batch();
         while (n > 0 && !write_failed) {
             const int32_t take = std::min(n, NORMALISED_BATCH_SIZE - normalised_length);
             std::memcpy(normalised + normalised_length, bytes, static_cast<size_t>(take));
